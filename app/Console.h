@@ -1,0 +1,12 @@
+// Standard output of the run. Every write is checked at once; a failed one ends
+// the run at that point: Out throws TOutputFault, which only the entry point
+// catches, so the platform is still shut down on the way out.
+#pragma once
+
+#include <string>
+
+struct TOutputFault {};
+
+extern const char* const LineEnd;   // CR LF on every platform
+
+void Out(const std::string& text);

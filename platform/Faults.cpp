@@ -1,0 +1,33 @@
+// Test build only. HDRMEND_FAULT="operation@N" fails the Nth call of that
+// operation; "operation@N=short" lets a write move part of its bytes first.
+// Several faults are separated by commas. Only this file reads the variable.
+#include "Faults.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+TFault OsFaultAt(const char* operation)
+{
+    static std::map<std::string, int> Calls;
+    int call = ++Calls[operation];
+    const char* plan = std::getenv("HDRMEND_FAULT");
+    if (!plan)
+        return fNone;
+    std::string rest = plan;
+    while (!rest.empty()) {
+        std::size_t comma = rest.find(',');
+        std::string item = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        std::size_t at = item.find('@');
+        if (at == std::string::npos || item.substr(0, at) != operation)
+            continue;
+        std::size_t equals = item.find('=', at);
+        int wanted = std::atoi(item.substr(at + 1, equals - at - 1).c_str());
+        if (wanted != call)
+            continue;
+        return equals != std::string::npos && item.substr(equals + 1) == "short" ? fShort : fFail;
+    }
+    return fNone;
+}

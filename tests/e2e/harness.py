@@ -1,0 +1,106 @@
+"""Runs the real hdrmend binary and builds small DBF tables for it.
+
+Every suite takes the command that runs the tool as its arguments, so the same
+cases run the native binary and, under wine, the Windows one:
+    python3 test_run.py ./hdrmend
+    python3 test_run.py wine ./hdrmend.exe
+The tool is started in a new session, without a controlling terminal and with
+no standard input, as CI runs it; the dialogs then cannot be shown.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+# Set before the suites define their classes, so that skip conditions can use them.
+TOOL = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
+WINDOWS = bool(TOOL) and TOOL[-1].lower().endswith(".exe")
+CRLF = b"\r\n"
+
+# The banner, byte for byte, written out here independently of the code.
+BANNER = (
+    b"\xda\xc4\xc4\xfe\xfe\xfe" + b"\xc4" * 70 + b"\xb7\r\n"
+    b"\xb3 VX Hdrmend (Win version)      \xb3 Version 1.02 \xb3 EMail: hdrmend@example.org \xba\r\n"
+    b"\xb3 (C) hdrmend developers        \xb3     2026     \xb3 Web:   hdrmend.example.org \xba\r\n"
+    b"\xd4" + b"\xcd" * 75 + b"\xbc\r\n"
+)
+HEAD = CRLF + BANNER
+USAGE = (b"  Usage :> hdrmend.exe  FileName.DBF  [/F]\r\n"
+         b"  /F - optional parameter == fix errors without user confirmation\r\n")
+
+
+def header(count, hsize=193, rsize=72, version=3, date=(104, 11, 23)):
+    return struct.pack("<BBBBiHH", version, date[0], date[1], date[2], count, hsize, rsize)
+
+
+def table(count, hsize=193, rsize=72, records=None, tail=b"\x1a", version=3, date=(104, 11, 23),
+          length=None):
+    """A table whose header says `count`, holding `records` whole records (default:
+    `count`) of recognisable bytes, then `tail`. `length` cuts or pads the result."""
+    records = count if records is None else records
+    body = header(count, hsize, rsize, version, date)
+    body += bytes((i % 251) for i in range(max(hsize - 12, 0)))
+    body += b"".join(bytes([0x20 + (r % 90)]) * rsize for r in range(records))
+    body += tail
+    if length is not None:
+        body = body[:length] + b"\0" * max(0, length - len(body))
+    return body
+
+
+def opened(path_shown):
+    """The progress line of a successful open and read, with its empty line."""
+    return b"  Open file : " + path_shown + b" .. Ok\r\n\r\n"
+
+
+def report(name, count, hsize, rsize, size, date=b"23/11/2004", version=3, error=None):
+    text = (b"  File : " + name + CRLF +
+            b"  Type : %d\r\n" % version +
+            b"  Last update : " + date + CRLF +
+            b"  Record count: %d\r\n" % count +
+            b"  Header size : %d\r\n" % hsize +
+            b"  Record size : %d\r\n" % rsize +
+            b"  File size   : %d\r\n" % size + CRLF)
+    if error is not None:
+        text += (b"  Error :\r\n"
+                 b"  Number of the records specified in the header: %d\r\n" % count +
+                 b"  Real number of the records: " + error + CRLF + CRLF)
+    return text
+
+
+OK_LINE = b"  Ok, no errors detected\r\n"
+
+
+class ToolCase(unittest.TestCase):
+    """Each test gets a scratch folder as the tool's current directory."""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="hdrmend-")
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def get(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tool(self, *args, stdout=subprocess.PIPE, env=None, tool=None, timeout=60):
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        proc = subprocess.run((tool or TOOL) + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
+                              stdout=stdout, stderr=subprocess.PIPE, env=full_env,
+                              start_new_session=True, timeout=timeout)
+        return proc.returncode, proc.stdout, proc.stderr
+
+
+def main():
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

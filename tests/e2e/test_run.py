@@ -1,0 +1,132 @@
+"""The run up to the header read: banner, usage, switch, open and read."""
+import os
+import subprocess
+import unittest
+
+import harness
+from harness import CRLF, HEAD, USAGE, ToolCase, table, opened
+
+
+class Usage(ToolCase):
+    def test_no_argument_and_empty_argument_show_usage(self):
+        for args in ([], [""], ["", ""]):
+            with self.subTest(args=args):
+                status, out, err = self.run_tool(*args)
+                self.assertEqual((status, out, err), (0, HEAD + USAGE, b""))
+                self.assertEqual(len(out), 429)
+
+
+class OpenAndRead(ToolCase):
+    def test_missing_file(self):
+        status, out, err = self.run_tool("CLIENTS.DBF")
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, HEAD + b"  Open file : CLIENTS.DBF ..   Cannot open file CLIENTS.DBF\r\n")
+
+    def test_short_files_are_read_errors_and_stay_untouched(self):
+        for size in (0, 1, 11):
+            with self.subTest(size=size):
+                data = table(1)[:size]
+                self.put("SHORT.DBF", data)
+                status, out, err = self.run_tool("SHORT.DBF", "/F")
+                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(out, HEAD + b"  Open file : SHORT.DBF ..   File read error !\r\n")
+                self.assertEqual(self.get("SHORT.DBF"), data)
+
+    def test_twelve_bytes_are_enough_to_read(self):
+        self.put("T12.DBF", table(0, hsize=11, rsize=1, tail=b"")[:12])
+        status, out, _ = self.run_tool("T12.DBF", "/F")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith(HEAD + opened(b"T12.DBF") + b"  File : T12.DBF\r\n"), out)
+
+    def test_quoted_path_with_blanks(self):
+        self.put("MY TABLE.DBF", table(3))
+        status, out, _ = self.run_tool("MY TABLE.DBF")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith(HEAD + opened(b"MY TABLE.DBF") + b"  File : MY TABLE.DBF\r\n"))
+
+    def test_directory_is_not_a_table(self):
+        os.mkdir(self.path("DIR.DBF"))
+        status, out, _ = self.run_tool("DIR.DBF", "/F")
+        self.assertEqual((status, out), (0, HEAD + b"  Open file : DIR.DBF ..   Cannot open file DIR.DBF\r\n"))
+
+
+@unittest.skipIf(os.name != "posix" or harness.WINDOWS, "POSIX file kinds")
+class PosixOpen(ToolCase):
+    def test_fifo_fails_at_once(self):
+        os.mkfifo(self.path("PIPE.DBF"))
+        status, out, _ = self.run_tool("PIPE.DBF", timeout=10)
+        self.assertEqual((status, out), (0, HEAD + b"  Open file : PIPE.DBF ..   Cannot open file PIPE.DBF\r\n"))
+
+    def test_locked_file_cannot_be_opened(self):
+        import fcntl
+        data = table(2, records=3)
+        self.put("LOCKED.DBF", data)
+        with open(self.path("LOCKED.DBF"), "rb+") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            # lockf is a process lock, the tool's open file description lock must
+            # still see it: the two kinds conflict on Linux.
+            status, out, _ = self.run_tool("LOCKED.DBF", "/F")
+        self.assertEqual(out, HEAD + b"  Open file : LOCKED.DBF ..   Cannot open file LOCKED.DBF\r\n")
+        self.assertEqual(self.get("LOCKED.DBF"), data)
+
+    @unittest.skipIf(os.geteuid() == 0, "root opens read-only files for writing")
+    def test_read_only_file_cannot_be_opened(self):
+        self.put("RO.DBF", table(1))
+        os.chmod(self.path("RO.DBF"), 0o444)
+        status, out, _ = self.run_tool("RO.DBF")
+        self.assertEqual(out, HEAD + b"  Open file : RO.DBF ..   Cannot open file RO.DBF\r\n")
+
+
+class Switch(ToolCase):
+    """Only "/F" or "/f" as argument 2 suppresses the dialogs. With no terminal the
+    repair question counts as No, so a table that gets mended proves the switch."""
+
+    def test_switch_forms(self):
+        cases = [
+            (["/F"], True), (["/f"], True), (["/F", "EXTRA"], True),
+            (["-F"], False), (["F"], False), (["/FORCE"], False), (["/F!"], False),
+            (["/F "], False), (["/X", "/F"], False), ([], False),
+        ]
+        for extra, fixes in cases:
+            with self.subTest(extra=extra):
+                damaged = table(5, records=6)
+                self.put("T.DBF", damaged)
+                status, out, _ = self.run_tool("T.DBF", *extra)
+                self.assertEqual(status, 0)
+                self.assertEqual(self.get("T.DBF") != damaged, fixes)
+                if not fixes:
+                    self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-80:])
+
+    def test_switch_alone_is_the_table_path(self):
+        status, out, _ = self.run_tool("/F")
+        self.assertEqual((status, out), (0, HEAD + b"  Open file : /F ..   Cannot open file /F\r\n"))
+
+
+@unittest.skipIf(not os.path.exists("/dev/full"), "needs /dev/full")
+class FailedOutput(ToolCase):
+    def test_full_stdout_stops_the_run_with_status_1(self):
+        damaged = table(5, records=6)
+        self.put("T.DBF", damaged)
+        for args in ([], ["T.DBF", "/F"]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    status, _, err = self.run_tool(*args, stdout=full)
+                self.assertEqual(status, 1)
+                self.assertIn(b"input/output error", err)
+                self.assertEqual(err.count(b"\n"), 1)
+                self.assertEqual(self.get("T.DBF"), damaged)
+
+    def test_reader_gone_is_a_failed_write(self):
+        self.put("T.DBF", table(5))
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            status, _, err = self.run_tool("T.DBF", "/F", stdout=writer)
+        finally:
+            os.close(writer)
+        self.assertEqual(status, 1)
+        self.assertIn(b"input/output error", err)
+
+
+if __name__ == "__main__":
+    harness.main()
