@@ -109,6 +109,24 @@ class Dialogs(ToolCase):
                     self.assertEqual(out, mismatch + b"\r\n")
                     self.assertEqual(self.get("T.DBF"), damaged)
 
+    def test_table_changed_while_the_question_waits_is_left_alone(self):
+        # Another program appends a record after the check; a cut computed from
+        # the old length would destroy it.
+        damaged = table(5, records=7, tail=b"P" * 9)
+        self.put("T.DBF", damaged)
+        term = Terminal(self, ["T.DBF"])
+        term.wait_for(b"Correct this error?")
+        grown = damaged + b"R" * 72
+        self.put("T.DBF", grown)
+        term.send(b"y")
+        term.wait_for(b"File changed since the check")
+        term.send(b"\r")
+        status, out = term.finish()
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith(b"(+8 bytes)\r\n\r\n\r\n  File changed since the check, nothing corrected\r\n"),
+                        out[-120:])
+        self.assertEqual(self.get("T.DBF"), grown)
+
     def test_no_usable_terminal_answers_at_once(self):
         # An unknown terminal type, and one that cannot place the cursor: the
         # dialog cannot be drawn, so the question counts as not answered Yes.

@@ -1,0 +1,73 @@
+"""Fault matrix: the test build of the tool fails exactly one platform operation
+(HDRMEND_FAULT="operation@N", the Nth call) on each path where it occurs. Each
+case checks the exit status, standard output and the table afterwards: either
+untouched, or in the state that the notice on the console describes."""
+import unittest
+
+import harness
+from harness import HEAD, ToolCase, header, opened, report, table
+
+# Header says 3 records; the file holds 4 whole ones and 9 bytes of a fifth.
+DAMAGED = table(3, records=4, tail=b"P" * 9)
+SIZE = len(DAMAGED)                      # 490
+END = 193 + 4 * 72                       # where the end-of-file byte goes
+REPAIRED = header(4) + DAMAGED[12:END] + b"\x1a"
+MISMATCH = HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE, error=b"4(+8 bytes)") + b"\r\n"
+
+
+def notice(text):
+    return MISMATCH + b"  " + text + b"\r\n"
+
+
+# (fault, exit status, standard output, table afterwards)
+CASES = [
+    ("open@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED),
+    ("read@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED),
+    ("find@1", 0, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, 0, error=b"-2(+-50 bytes)") +
+     b"\r\n  Cannot correct: the file is shorter than its header\r\n", DAMAGED),
+    ("open@2", 0, notice(b"Cannot open file"), DAMAGED),
+    ("length@1", 0, notice(b"File read error"), DAMAGED),
+    ("read@2", 0, notice(b"File read error"), DAMAGED),
+    ("write@1", 0, notice(b"File write error"), DAMAGED),
+    ("write@1=short", 0, notice(b"File write error"), header(4)[:6] + DAMAGED[6:]),
+    ("write@2", 0, notice(b"File write error"), header(4) + DAMAGED[12:]),
+    ("setlength@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:]),
+    ("sync@1", 0, notice(b"File write error"), REPAIRED),
+    ("close@2", 0, notice(b"File write error"), REPAIRED),
+    # Standard output failing: at the banner, at the report (before any change
+    # to the table), at the success notice and at the last empty line (after
+    # the changes, which stay complete).
+    ("out@1", 1, b"", DAMAGED),
+    ("out@2", 1, HEAD, DAMAGED),
+    ("out@4", 1, HEAD + opened(b"T.DBF"), DAMAGED),
+    ("out@5", 1, MISMATCH, REPAIRED),
+    ("out@6", 1, notice(b"Ok, error corrected"), REPAIRED),
+    (None, 0, notice(b"Ok, error corrected") + b"\r\n", REPAIRED),
+]
+# Windows moves the file pointer before it sets the end of the file.
+WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:])]
+
+
+class Faults(ToolCase):
+    def test_every_fault_on_the_repair_path(self):
+        for fault, status, out, after in CASES + (WINDOWS_CASES if harness.WINDOWS else []):
+            with self.subTest(fault=fault):
+                self.put("T.DBF", DAMAGED)
+                got_status, got_out, err = self.run_tool("T.DBF", "/F", env={"HDRMEND_FAULT": fault or ""})
+                self.assertEqual(got_status, status)
+                self.assertEqual(got_out, out)
+                self.assertEqual(err != b"", status == 1, err)
+                self.assertEqual(self.get("T.DBF"), after)
+
+    def test_faults_on_the_usage_and_success_paths(self):
+        self.put("OK.DBF", table(2))
+        for args, fault, out in [([], "out@2", HEAD), (["OK.DBF", "/F"], "out@4", HEAD + opened(b"OK.DBF"))]:
+            with self.subTest(fault=fault):
+                status, got, err = self.run_tool(*args, env={"HDRMEND_FAULT": fault})
+                self.assertEqual((status, got), (1, out))
+                self.assertIn(b"input/output error", err)
+        self.assertEqual(self.get("OK.DBF"), table(2))
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,108 @@
+"""The repair under /F, byte for byte on the console and in the file, and a
+second check of every repaired file."""
+import os
+import struct
+import unittest
+
+import harness
+from harness import HEAD, OK_LINE, ToolCase, header, opened, report, table
+
+CORRECTED = b"\r\n  Ok, error corrected\r\n\r\n"
+
+
+class Repair(ToolCase):
+    def repair(self, data):
+        self.put("T.DBF", data)
+        return self.run_tool("T.DBF", "/F")
+
+    def test_worked_examples(self):
+        # The header bytes before and after, the length before and after. Every
+        # repaired table ends in its end-of-file byte after the last whole record.
+        cases = [
+            ("A", table(1250, records=1262), "03680B17E2040000C1004800", 91058, "03680B17EE040000C1004800", 91058,
+             b"1262(+0 bytes)"),
+            ("B", table(1262, records=1250), "03680B17EE040000C1004800", 90194, "03680B17E2040000C1004800", 90194,
+             b"1250(+0 bytes)"),
+            ("C", table(1251, records=1250, tail=b"P" * 40), "03680B17E3040000C1004800", 90233,
+             "03680B17E2040000C1004800", 90194, b"1250(+39 bytes)"),
+            ("D", table(1251, records=1250, tail=b"P" * 40 + b"\x1a"), "03680B17E3040000C1004800", 90234,
+             "03680B17E2040000C1004800", 90194, b"1250(+40 bytes)"),
+            ("E", table(1250, tail=b""), "03680B17E2040000C1004800", 90193, "03680B17E2040000C1004800", 90194,
+             b"1249(+71 bytes)"),
+            ("F", table(1250, tail=b"Q" * 71 + b"\x1a"), "03680B17E2040000C1004800", 90265,
+             "03680B17E3040000C1004800", 90266, b"1250(+71 bytes)"),
+        ]
+        for name, data, before, length, after, new_length, real in cases:
+            with self.subTest(name):
+                self.assertEqual((data[:12].hex().upper(), len(data)), (before, length))
+                count = struct.unpack("<i", data[4:8])[0]
+                status, out, err = self.repair(data)
+                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(out, HEAD + opened(b"T.DBF") + report(b"T.DBF", count, 193, 72, length, error=real)
+                                 + CORRECTED)
+                fixed = self.get("T.DBF")
+                self.assertEqual((fixed[:12].hex().upper(), len(fixed)), (after, new_length))
+                self.assertEqual(fixed[12:-1], data[12:new_length - 1])
+                self.assertEqual(fixed[-1:], b"\x1a")
+                status, out, _ = self.run_tool("T.DBF", "/F")
+                self.assertTrue(out.endswith(b"\r\n\r\n" + OK_LINE), out[-120:])
+
+    def test_edge_tables(self):
+        # (name, table, new count, new length)
+        cases = [
+            ("record size 1", table(3, hsize=32, rsize=1, records=8), 9, 42),
+            ("header without records or end byte", table(4, tail=b"", records=0), 0, 194),
+            ("header of exactly 12 bytes", table(1, hsize=12, rsize=10, records=3, tail=b"xyz"), 3, 43),
+            ("count already right, end byte missing", table(2, tail=b""), 2, 338),
+        ]
+        for name, data, count, length in cases:
+            with self.subTest(name):
+                status, out, _ = self.repair(data)
+                self.assertTrue(out.endswith(CORRECTED), out[-100:])
+                fixed = self.get("T.DBF")
+                self.assertEqual(struct.unpack("<i", fixed[4:8])[0], count)
+                self.assertEqual(len(fixed), length)
+                self.assertEqual(fixed[:4] + fixed[8:length - 1], data[:4] + data[8:length - 1])
+                self.assertEqual(fixed[-1], 0x1A)
+                _, out, _ = self.run_tool("T.DBF", "/F")
+                self.assertTrue(out.endswith(OK_LINE))
+
+    def test_refusals_leave_the_file_untouched(self):
+        cases = [
+            ("record size 0", table(9, rsize=0, tail=b"\x1a\x1a"), b"Cannot correct: the record size is 0"),
+            ("shorter than its header", table(5, hsize=1000, rsize=100, length=500),
+             b"Cannot correct: the file is shorter than its header"),
+            ("header below 12 bytes", table(2, hsize=8, rsize=4, records=5),
+             b"Cannot correct: the header size is below 12 bytes"),
+        ]
+        for name, data, notice in cases:
+            with self.subTest(name):
+                status, out, _ = self.repair(data)
+                self.assertEqual(status, 0)
+                self.assertTrue(out.endswith(b"\r\n\r\n\r\n  " + notice + b"\r\n"), out[-100:])
+                self.assertEqual(self.get("T.DBF"), data)
+
+    def test_more_records_than_the_header_can_count_is_refused(self):
+        self.put("BIG.DBF", header(1, hsize=12, rsize=1))
+        os.truncate(self.path("BIG.DBF"), 12 + 2 ** 31)
+        status, out, _ = self.run_tool("BIG.DBF", "/F")
+        self.assertTrue(out.endswith(b"\r\n  Cannot correct: more records than the header can count\r\n"))
+        self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 12 + 2 ** 31)
+        with open(self.path("BIG.DBF"), "rb") as f:
+            self.assertEqual(f.read(12), header(1, hsize=12, rsize=1))
+
+    def test_partial_record_at_the_end_of_a_4_gib_table(self):
+        # Sparse: 59652322 whole records of 72 bytes after a 193-byte header, then 19 bytes.
+        self.put("BIG.DBF", header(5))
+        os.truncate(self.path("BIG.DBF"), 4294967396)
+        status, out, _ = self.run_tool("BIG.DBF", "/F")
+        self.assertTrue(out.endswith(CORRECTED))
+        self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 193 + 59652322 * 72 + 1)
+        with open(self.path("BIG.DBF"), "rb") as f:
+            self.assertEqual(f.read(12), header(59652322))
+            f.seek(193 + 59652322 * 72)
+            self.assertEqual(f.read(), b"\x1a")
+
+
+if __name__ == "__main__":
+    harness.main()
