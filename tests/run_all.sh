@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (Debian, as root), builds hdrmend
-# with its test build, and runs the whole suite. Works without a terminal.
+# Installs what the builds and the tests need (Debian, as root), builds hdrmend
+# natively and for Windows, and runs the whole suite on both: the native one
+# directly, the Windows one under wine. Works without a terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ libncurses-dev libgtest-dev python3)
+packages=(cmake make g++ libncurses-dev libgtest-dev python3
+          g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-apps imagemagick
+          python3-dbf python3-dbfread)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -15,9 +18,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's interpreter, whatever else stands first on PATH.
+# Debian's interpreter, whatever else stands first on PATH: the DBF readers
+# that judge the repairs are Debian packages.
 python=/usr/bin/python3
+jobs=$(nproc)
+
 cmake -S . -B build -DPython3_EXECUTABLE="$python"
-cmake --build build -j "$(nproc)"
-cd build
-ctest --output-on-failure -j 2
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j 2)
+
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPython3_EXECUTABLE="$python"
+cmake --build build-win -j "$jobs"
+(cd build-win && ctest --output-on-failure -j 2)

@@ -93,13 +93,19 @@ class ToolCase(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_tool(self, *args, stdout=subprocess.PIPE, env=None, tool=None, timeout=60):
+    def run_tool(self, *args, stdout=None, env=None, tool=None, timeout=60, cwd=None):
+        """Runs the tool; returns its exit status, standard output and standard
+        error. The output goes to files, not pipes: under wine, helper processes
+        that the first run starts inherit the handles and would hold a pipe open."""
         full_env = dict(os.environ)
         full_env.update(env or {})
-        proc = subprocess.run((tool or TOOL) + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
-                              stdout=stdout, stderr=subprocess.PIPE, env=full_env,
-                              start_new_session=True, timeout=timeout)
-        return proc.returncode, proc.stdout, proc.stderr
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.run((tool or TOOL) + list(args), cwd=cwd or self.dir,
+                                  stdin=subprocess.DEVNULL, stdout=out if stdout is None else stdout,
+                                  stderr=err, env=full_env, start_new_session=True, timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            return proc.returncode, (out.read() if stdout is None else None), err.read()
 
 
 def main():

@@ -87,6 +87,38 @@ class Check(ToolCase):
         # On POSIX a backslash or a colon is part of the name.
         self.check(table(2), report(b"a\\b:c.dbf", 2, 193, 72, 338), True, name=b"a\\b:c.dbf")
 
+    @unittest.skipIf(not harness.WINDOWS, "Windows path forms")
+    def test_windows_file_names(self):
+        # Under wine, Z: is the root of the host's file system and the current
+        # directory lies on it; C: is the wine prefix's own drive.
+        os.mkdir(self.path("DIR"))
+        os.mkdir(self.path("sub"))
+        self.put("DIR/CLIENTS.DBF", table(2))
+        z_path = "Z:" + self.path("DIR/CLIENTS.DBF").replace("/", "\\")
+        cases = [("DIR\\CLIENTS.DBF", ".", b"CLIENTS.DBF"),
+                 ("DIR/CLIENTS.DBF", ".", b"DIR/CLIENTS.DBF"),
+                 ("..\\DIR/CLIENTS.DBF", "sub", b"DIR/CLIENTS.DBF"),
+                 ("Z:CLIENTS.DBF", "DIR", b"CLIENTS.DBF"),
+                 (z_path, ".", b"CLIENTS.DBF")]
+        prefix = os.environ.get("WINEPREFIX")
+        if prefix:
+            os.makedirs(os.path.join(prefix, "drive_c", "HDRTEST"), exist_ok=True)
+            with open(os.path.join(prefix, "drive_c", "HDRTEST", "CLIENTS.DBF"), "wb") as f:
+                f.write(table(2))
+            cases.append(("C:\\HDRTEST\\CLIENTS.DBF", ".", b"CLIENTS.DBF"))
+        for arg, cwd, shown in cases:
+            with self.subTest(arg=arg):
+                status, out, _ = self.run_tool(arg, cwd=self.path(cwd))
+                self.assertEqual(out, HEAD + opened(arg.encode()) + report(shown, 2, 193, 72, 338) + OK_LINE)
+
+    @unittest.skipIf(not harness.WINDOWS, "Windows device names")
+    def test_device_names_are_not_tables(self):
+        for arg in ("CON", "NUL", "\\\\.\\pipe\\hdrmend"):
+            with self.subTest(arg=arg):
+                status, out, _ = self.run_tool(arg, timeout=30)
+                self.assertEqual(out, HEAD + b"  Open file : " + arg.encode() + b" ..   Cannot open file " +
+                                 arg.encode() + b"\r\n")
+
     def test_file_of_4_gib_and_more_is_measured_exactly(self):
         # Sparse: the file takes no disk. 4 GiB + 100 bytes with an empty table's header.
         self.put("BIG.DBF", header(0))
