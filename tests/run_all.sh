@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ libncurses-dev libgtest-dev python3
-          g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-apps imagemagick
+          g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick
           python3-dbf python3-dbfread)
 missing=()
 for p in "${packages[@]}"; do

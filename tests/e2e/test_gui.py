@@ -1,0 +1,89 @@
+"""The Windows message boxes on a real (virtual) display: Xvfb, driven with
+xdotool. Escape on the question leaves the table untouched, Enter repairs it,
+and Enter closes the usage box. A screenshot of the question is saved next to
+the build as gui-question.png (an artefact, not part of the repository)."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import HEAD, USAGE, ToolCase, opened, report, table
+
+DISPLAY = ":97"
+
+
+def xdotool(*args, check=True):
+    proc = subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=DISPLAY),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+    if check and proc.returncode != 0:
+        raise AssertionError("xdotool %s: %s" % (args, proc.stderr))
+    return proc.stdout.decode()
+
+
+@unittest.skipIf(not harness.WINDOWS or not shutil.which("Xvfb") or not shutil.which("xdotool"),
+                 "the Windows build's message boxes, under Xvfb")
+class MessageBoxes(ToolCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def start(self, *args):
+        self.out = open(self.path("stdout.bin"), "wb")
+        return subprocess.Popen(harness.TOOL + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
+                                stdout=self.out, stderr=subprocess.DEVNULL,
+                                env=dict(os.environ, DISPLAY=DISPLAY), start_new_session=True)
+
+    def answer(self, caption, key, screenshot=None):
+        """Waits for the box, gives it the keyboard with a click on its text
+        (there is no window manager to do it), and sends the key."""
+        window = xdotool("search", "--sync", "--limit", "1", "--name", "^%s$" % caption).split()[0]
+        time.sleep(0.5)
+        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
+        xdotool("mousemove", str(int(geometry["X"]) + 30), str(int(geometry["Y"]) + 30), "click", "1")
+        if screenshot and shutil.which("import"):
+            subprocess.run(["import", "-display", DISPLAY, "-window", "root", screenshot], timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xdotool("key", key)
+
+    def finish(self, proc):
+        try:
+            status = proc.wait(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            self.out.close()
+        return status, self.get("stdout.bin")
+
+    def test_escape_declines_and_enter_repairs(self):
+        damaged = table(5, records=7, tail=b"P" * 9)
+        mismatch = HEAD + opened(b"T.DBF") + report(b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+8 bytes)")
+        self.put("T.DBF", damaged)
+        proc = self.start("T.DBF")
+        shot = os.path.join(os.path.dirname(os.path.realpath(harness.TOOL[-1])), "gui-question.png")
+        self.answer("Warning", "Escape", screenshot=shot)
+        self.assertEqual(self.finish(proc), (0, mismatch + b"\r\n\r\n"))
+        self.assertEqual(self.get("T.DBF"), damaged)
+
+        proc = self.start("T.DBF")
+        self.answer("Warning", "Return")
+        self.answer("Information", "Return")
+        self.assertEqual(self.finish(proc), (0, mismatch + b"\r\n  Ok, error corrected\r\n\r\n"))
+        self.assertEqual(self.get("T.DBF"), table(7))
+
+    def test_usage_box_closes_on_enter(self):
+        proc = self.start()
+        self.answer("Information", "Return")
+        self.assertEqual(self.finish(proc), (0, HEAD + USAGE))
+
+
+if __name__ == "__main__":
+    harness.main()
