@@ -119,15 +119,25 @@ class Check(ToolCase):
                 self.assertEqual(out, HEAD + b"  Open file : " + arg.encode() + b" ..   Cannot open file " +
                                  arg.encode() + b"\r\n")
 
-    def test_file_of_4_gib_and_more_is_measured_exactly(self):
-        # Sparse: the file takes no disk. 4 GiB + 100 bytes with an empty table's header.
-        self.put("BIG.DBF", header(0))
-        os.truncate(self.path("BIG.DBF"), 4294967396)
-        status, out, _ = self.run_tool("BIG.DBF")
-        self.assertEqual(status, 0)
-        self.assertEqual(out, HEAD + opened(b"BIG.DBF") +
-                         report(b"BIG.DBF", 0, 193, 72, 4294967396, error=b"59652322(+18 bytes)") + DECLINED)
-        self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 4294967396)
+    def test_files_around_2_and_4_gib_are_measured_exactly(self):
+        # Sparse files: they take no disk. (header, size, error details or None)
+        cases = [
+            (header(29826161, hsize=54, rsize=72), 2 ** 31 - 1, None),
+            (header(29826161, hsize=55, rsize=72), 2 ** 31, None),
+            (header(29826161, hsize=32, rsize=72), 2 ** 31, b"29826161(+23 bytes)"),
+            (header(0), 2 ** 32 + 100, b"59652322(+18 bytes)"),
+        ]
+        for data, size, error in cases:
+            with self.subTest(size=size):
+                self.put("BIG.DBF", data)
+                os.truncate(self.path("BIG.DBF"), size)
+                count, hsize, rsize = struct.unpack("<iHH", data[4:12])
+                status, out, _ = self.run_tool("BIG.DBF")
+                self.assertEqual(status, 0)
+                self.assertEqual(out, HEAD + opened(b"BIG.DBF") + report(b"BIG.DBF", count, hsize, rsize, size,
+                                                                        error=error) +
+                                 (OK_LINE if error is None else DECLINED))
+                self.assertEqual(os.path.getsize(self.path("BIG.DBF")), size)
 
     def test_header_wrapping_32_bits_is_a_mismatch(self):
         # 65535 x 70000 + 194 wraps to 292,482,898 in 32 bits; the file is far
