@@ -21,6 +21,7 @@ void OsStartup(int argc, char** argv)
     // A reader that went away must show up as a failed write, not kill us.
     signal(SIGPIPE, SIG_IGN);
     // The Windows command line drops empty quoted arguments; do the same.
+    Args.clear();
     for (int i = 1; i < argc; i++)
         if (argv[i][0] != '\0')
             Args.push_back(argv[i]);

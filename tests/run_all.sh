@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ libncurses-dev libgtest-dev python3
+packages=(cmake make g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev python3
           g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick
           python3-dbf python3-dbfread)
 missing=()
@@ -26,6 +26,13 @@ jobs=$(nproc)
 cmake -S . -B build -DPython3_EXECUTABLE="$python"
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j 2)
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, with a
+# bounded run of the fuzzer over the whole check and repair.
+CC=clang CXX=clang++ cmake -S . -B build-san -DHDRMEND_SANITIZE=ON -DHDRMEND_FUZZ=ON \
+  -DPython3_EXECUTABLE="$python"
+cmake --build build-san -j "$jobs"
+(cd build-san && ctest --output-on-failure -j 2)
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPython3_EXECUTABLE="$python"
 cmake --build build-win -j "$jobs"

@@ -1,0 +1,123 @@
+// libFuzzer target: the whole run, check and repair, in process, on a real file,
+// through the POSIX platform layer. The input gives the 12 header bytes, the
+// file's length, the switch and the answer to the question. After every run:
+//  - nothing outside bytes 0 to 11 changed but the file's end, and the one
+//    end-of-file byte after the last whole record;
+//  - the table changed only when the run said "Ok, error corrected", and then
+//    every whole record is kept and a fresh check agrees.
+#include "../../app/Console.h"
+#include "../../app/Notices.h"
+#include "../../app/Run.h"
+#include "../../platform/Platform.h"
+#include "../../table/Check.h"
+#include "../../table/DbfHeader.h"
+#include "../../table/FileSize.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+static TDialogAnswer Answer = daNone;
+
+// Stands in for the terminal dialog: the fuzzer answers.
+TDialogAnswer OsShowDialog(const std::string&, TDialogKind, TDialogButtons buttons)
+{
+    return buttons == dbOk ? daOk : Answer;
+}
+
+static std::string TablePath;
+static const std::size_t MaxLength = 1 << 18;
+
+static void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+static std::vector<unsigned char> ReadWhole(int fd)
+{
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    ssize_t got;
+    off_t at = 0;
+    while ((got = pread(fd, chunk, sizeof chunk, at)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        at += got;
+    }
+    return bytes;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char dir[] = "/tmp/hdrmend-fuzz-XXXXXX";
+    Require(mkdtemp(dir) != nullptr, "scratch folder");
+    TablePath = std::string(dir) + "/T.DBF";
+    // The tool's console text goes to a scratch file instead of the fuzzer's output.
+    int out = open((std::string(dir) + "/stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    Require(out >= 0 && dup2(out, STDOUT_FILENO) >= 0, "stdout file");
+    close(out);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+{
+    if (size < 17)
+        return 0;
+    std::uint32_t rawLength;
+    std::memcpy(&rawLength, data + 12, 4);
+    std::size_t length = rawLength % MaxLength;
+    bool force = data[16] & 1;
+    Answer = (data[16] >> 1) % 3 == 0 ? daYes : (data[16] >> 1) % 3 == 1 ? daNo : daNone;
+
+    // The table: the header bytes, then a pattern no repair would write.
+    std::vector<unsigned char> before(length);
+    for (std::size_t i = 0; i < length; i++)
+        before[i] = i < 12 ? data[i] : static_cast<unsigned char>(i * 7 + 3);
+    int fd = open(TablePath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    Require(fd >= 0 && write(fd, before.data(), length) == static_cast<ssize_t>(length), "table written");
+
+    Header = TDbfHeader();
+    FileSize = 0;
+    Report.clear();
+    ForceFix = false;
+    const char* argv[] = {"hdrmend", TablePath.c_str(), force ? "/F" : "/X", nullptr};
+    Require(ftruncate(STDOUT_FILENO, 0) == 0 && lseek(STDOUT_FILENO, 0, SEEK_SET) == 0, "stdout reset");
+    OsStartup(3, const_cast<char**>(argv));
+    try {
+        RunTool();
+    } catch (const TOutputFault&) {
+        Require(false, "console write failed");
+    }
+    OsShutdown();
+
+    std::vector<unsigned char> after = ReadWhole(fd);
+    close(fd);
+    std::vector<unsigned char> outBytes = ReadWhole(STDOUT_FILENO);
+    std::string out(outBytes.begin(), outBytes.end());
+    bool corrected = out.find("  Ok, error corrected\r\n") != std::string::npos;
+
+    if (!corrected) {
+        Require(after == before, "table changed without a success notice");
+        return 0;
+    }
+    Require(length >= 12 && after.size() >= 12, "a repaired table has its header");
+    TDbfHeader old = DecodeHeader(before.data()), now = DecodeHeader(after.data());
+    Require(old.Version == now.Version && old.Year == now.Year && old.Month == now.Month &&
+            old.Day == now.Day && old.HeaderSize == now.HeaderSize && old.RecordSize == now.RecordSize,
+            "only the record count changes in the header");
+    Require(now.RecordSize != 0 && length >= now.HeaderSize, "repaired only what can be repaired");
+    std::int64_t whole = (std::int64_t(length) - now.HeaderSize) / now.RecordSize;
+    Require(now.RecordCount == whole, "every whole record is counted");
+    Require(std::int64_t(after.size()) == now.HeaderSize + whole * now.RecordSize + 1, "ends after the last record");
+    for (std::size_t i = 12; i + 1 < after.size(); i++)
+        Require(after[i] == before[i], "nothing but the header and the end written");
+    Require(after.back() == 0x1A, "ends in the end-of-file byte");
+    Require(JudgeTable(now, std::int64_t(after.size())).Consistent, "a fresh check agrees");
+    return 0;
+}
