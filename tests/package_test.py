@@ -28,11 +28,19 @@ with tempfile.TemporaryDirectory() as out:
     package = os.path.join(out, packages[0])
     root = os.path.join(out, "root")
     if package.endswith(".deb"):
-        depends = run("dpkg-deb", "-f", package, "Depends").decode()
-        for lib in ("libc6", "libstdc++6", "libtinfo6"):
-            expect(lib in depends, "Depends names %s: %s" % (lib, depends))
         run("dpkg-deb", "-x", package, root)
         tool = os.path.join(root, "usr", "bin", "hdrmend")
+        # Every shared library the binary loads comes from a package it depends on.
+        depends = run("dpkg-deb", "-f", package, "Depends").decode()
+        for line in run("ldd", tool).decode().splitlines():
+            if "=>" in line and "/" in line.split("=>")[1]:
+                path = os.path.realpath(line.split("=>")[1].split()[0])
+                owner = subprocess.run(["dpkg", "-S", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                if owner.returncode != 0:   # /lib and /usr/lib are one folder on Debian 12
+                    owner = subprocess.run(["dpkg", "-S", path.replace("/usr/lib/", "/lib/", 1)],
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                name = owner.stdout.decode().split(":")[0]
+                expect(name and name in depends, "Depends (%s) names %s for %s" % (depends, name, path))
         manual = os.path.join(root, "usr", "share", "man", "man1", "hdrmend.1")
         expect(os.path.isfile(manual), "man page installed")
         warnings = subprocess.run(["groff", "-man", "-ww", "-z", manual], stderr=subprocess.PIPE).stderr

@@ -5,6 +5,7 @@ the build as gui-question.png (an artefact, not part of the repository)."""
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -30,17 +31,29 @@ class MessageBoxes(ToolCase):
         cls.xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
+        # A wine prefix of its own, started on the display: the suite's shared
+        # one runs its desktop without any, and a box there is never seen.
+        cls.prefix = tempfile.mkdtemp(prefix="hdrmend-wine-")
+        cls.env = dict(os.environ, DISPLAY=DISPLAY, WINEPREFIX=cls.prefix)
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     env=cls.env)
+        subprocess.run(["wineserver", "-p"], timeout=60, **quiet)
+        subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
 
     @classmethod
     def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=cls.env, timeout=60)
+        shutil.rmtree(cls.prefix, ignore_errors=True)
         cls.xvfb.terminate()
         cls.xvfb.wait()
 
     def start(self, *args):
         self.out = open(self.path("stdout.bin"), "wb")
-        return subprocess.Popen(harness.TOOL + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
-                                stdout=self.out, stderr=subprocess.DEVNULL,
-                                env=dict(os.environ, DISPLAY=DISPLAY), start_new_session=True)
+        proc = subprocess.Popen(harness.TOOL + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
+                                stdout=self.out, stderr=subprocess.DEVNULL, env=self.env,
+                                start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return proc
 
     def answer(self, caption, key, screenshot=None):
         """Waits for the box, gives it the keyboard with a click on its text

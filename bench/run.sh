@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Benchmark: `hdrmend T /F` beside the floor (bench/floor.c) and two peers a
+# user would reach for, on consistent tables of 1 KiB, 100 MiB and 4 GiB
+# (sparse) and on a damaged one. Writes docs/benchmarks.md. Not a test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+packages=(cmake make g++ gcc libncurses-dev hyperfine strace time dbview python3-dbfread python3)
+missing=()
+for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHDRMEND_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+gcc -O2 -o "$work/floor" bench/floor.c
+
+# Consistent tables: a real header with one field, records of 100 bytes.
+/usr/bin/python3 - "$work" <<'PY'
+import os, struct, sys
+work = sys.argv[1]
+def make(name, size, count_delta=0):
+    hsize, rsize = 65, 100
+    count = (size - hsize - 1) // rsize
+    size = hsize + count * rsize + 1
+    head = struct.pack("<BBBBiHH", 3, 126, 12, 15, count + count_delta, hsize, rsize) + b"\0" * 20
+    head += b"NAME".ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([rsize - 1, 0]) + b"\0" * 14 + b"\r"
+    with open(os.path.join(work, name), "wb") as f:
+        f.write(head)
+        if size < (1 << 24):
+            f.write((b" " + b"x" * (rsize - 1)) * count + b"\x1a")
+        else:
+            # sparse, with the end-of-file byte in place
+            f.seek(size - 1)
+            f.write(b"\x1a")
+make("1k.dbf", 1024)
+make("100m.dbf", 100 << 20)
+make("4g.dbf", 4 << 30)
+make("damaged.dbf", 1024, count_delta=-3)
+PY
+
+tools=(hdrmend floor dbfread dbview)
+command_for() {   # tool table
+  case $1 in
+    hdrmend) echo "$root/build-bench/hdrmend $2 /F" ;;
+    floor) echo "$work/floor $2" ;;
+    dbfread) echo "/usr/bin/python3 -c 'import sys, dbfread; print(dbfread.DBF(sys.argv[1]).header.numrecords)' $2" ;;
+    dbview) echo "dbview -i -o $2" ;;
+  esac
+}
+
+out=docs/benchmarks.md
+{
+  echo "# Benchmarks"
+  echo
+  echo "Made by \`bash bench/run.sh\` on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -sr)."
+  echo "Each run checks one table; hdrmend runs with /F (no dialog). Wall time is"
+  echo "hyperfine's median; memory is the peak resident set (/usr/bin/time); system"
+  echo "calls are counted by strace -f -c. The damaged table is copied afresh before"
+  echo "each run, so hdrmend repairs it every time."
+  echo
+  echo "| table | tool | median wall (ms) | peak RSS (KiB) | system calls |"
+  echo "|---|---|---:|---:|---:|"
+} > "$out"
+
+for table in 1k 100m 4g damaged; do
+  t="$work/$table.dbf"
+  pristine="$work/$table.orig"
+  cp --sparse=always "$t" "$pristine"
+  for tool in "${tools[@]}"; do
+    cmd=$(command_for "$tool" "$t")
+    prepare="cp --sparse=always $pristine $t"
+    hyperfine -N --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" \
+      >/dev/null 2>&1 || hyperfine --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" >/dev/null
+    median=$(/usr/bin/python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$work/h.json")
+    $prepare
+    eval "/usr/bin/time -f %M -o '$work/t.txt' $cmd" >/dev/null 2>&1 </dev/null
+    rss=$(tail -1 "$work/t.txt")
+    $prepare
+    eval "strace -f -c -o '$work/s.txt' $cmd" >/dev/null 2>&1 </dev/null
+    calls=$(awk '/ total$/ {print $4}' "$work/s.txt")
+    echo "| $table | $tool | $median | $rss | $calls |" >> "$out"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$table" "$tool" "$median" "$rss" "$calls" >> "$work/rows.tsv"
+  done
+done
+
+# hdrmend against the floor, and against its own 1 KiB figures.
+/usr/bin/python3 - "$work/rows.tsv" >> "$out" <<'PY'
+import sys
+rows = {(t, tool): (float(m), int(r), int(c)) for t, tool, m, r, c in
+        (line.split("\t") for line in open(sys.argv[1]).read().split("\n") if line)}
+print()
+print("## hdrmend against the targets")
+print()
+print("Targets: median wall time within 1.2x the floor's; peak memory within 1.5x;")
+print("no more than a handful of system calls beyond the floor's; the same figures")
+print("for 1 KiB and 4 GiB.")
+print()
+print("| table | wall / floor | memory / floor | calls - floor's |")
+print("|---|---:|---:|---:|")
+for t in ("1k", "100m", "4g", "damaged"):
+    h, f = rows[(t, "hdrmend")], rows[(t, "floor")]
+    print("| %s | %.2f | %.2f | %+d |" % (t, h[0] / f[0], h[1] / f[1], h[2] - f[2]))
+small, big = rows[("1k", "hdrmend")], rows[("4g", "hdrmend")]
+print()
+print("1 KiB against 4 GiB: wall %.2f ms and %.2f ms, memory %d KiB and %d KiB, %d and %d calls." %
+      (small[0], big[0], small[1], big[1], small[2], big[2]))
+PY
+cat >> "$out" <<'MD'
+
+## Notes
+
+- Wall times of about a millisecond are mostly process start-up; differences of
+  a tenth of a millisecond between runs of this script are noise.
+- The damaged table is repaired on every run, which includes writing the header
+  and the end-of-file byte and flushing the file to stable storage (fsync)
+  before "Ok, error corrected" is reported; the floor and the peers only read.
+  That flush is the price of never reporting a repair that a power cut could
+  undo, and it is kept.
+- The system calls beyond the floor's are the tool's promises: ignoring
+  SIGPIPE (a vanished reader is a failed write, not a silent death), the file
+  type test and the advisory lock on the table, the separate writes that put
+  the progress line on the screen before the open, and the heap of its strings.
+- Mended: the first measurement showed hdrmend at twice the floor's wall time
+  and memory. Every start loaded libstdc++, libgcc_s, libm, libncurses and
+  libtinfo, though most runs never show a dialog. The C++ runtime and ncurses
+  are now linked into the binary, so only the C library is loaded at start, as
+  for the floor; the terminal description is still read only when a dialog is
+  drawn.
+MD
+cat "$out"
