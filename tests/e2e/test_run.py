@@ -77,6 +77,24 @@ class PosixOpen(ToolCase):
         self.assertEqual(out, HEAD + b"  Open file : RO.DBF ..   Cannot open file RO.DBF\r\n")
 
 
+@unittest.skipIf(not harness.WINDOWS, "Windows sharing modes")
+class WindowsSharing(ToolCase):
+    def test_table_open_for_writing_elsewhere_cannot_be_opened(self):
+        # cmd holds the table open for appending while ping writes to it.
+        self.put("HELD.DBF", table(2))
+        held = subprocess.Popen(harness.TOOL[:-1] + ["cmd", "/c", "ping -n 10 127.0.0.1 >> HELD.DBF"],
+                                cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(lambda: held.poll() is None and held.kill())
+        # Ask until cmd has opened it: the table is sound until cmd appends at
+        # its end, and without /F and a terminal the tool never writes.
+        expected = HEAD + b"  Open file : HELD.DBF ..   Cannot open file HELD.DBF\r\n"
+        out = b""
+        while out != expected and held.poll() is None:
+            status, out, _ = self.run_tool("HELD.DBF")
+            self.assertEqual(status, 0)
+        self.assertEqual(out, expected)
+
 class Switch(ToolCase):
     """Only "/F" or "/f" as argument 2 suppresses the dialogs. With no terminal the
     repair question counts as No, so a table that gets mended proves the switch."""
