@@ -61,8 +61,8 @@ static bool StillAsChecked(bool& readFailed)
     return !readFailed && length == FileSize && std::memcmp(now, then, sizeof now) == 0;
 }
 
-// Reports a failure while the table is still open, as the user may want to
-// look at it before it is released; then lets it go.
+// The notice comes while the table is still open and locked, so that nothing
+// else writes to it before the user has read what state it was left in.
 static void FailOpen(const char* message)
 {
     ReportMessage(message, dkError);

@@ -29,7 +29,7 @@ TDialogAnswer OsShowDialog(const std::string&, TDialogKind, TDialogButtons butto
     return buttons == dbOk ? daOk : Answer;
 }
 
-static std::string TablePath;
+static std::string ScratchDir, TablePath;
 static const std::size_t MaxLength = 1 << 18;
 
 static void Require(bool condition, const char* what)
@@ -53,15 +53,24 @@ static std::vector<unsigned char> ReadWhole(int fd)
     return bytes;
 }
 
+static void RemoveScratch()
+{
+    unlink(TablePath.c_str());
+    unlink((ScratchDir + "/stdout").c_str());
+    rmdir(ScratchDir.c_str());
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     char dir[] = "/tmp/hdrmend-fuzz-XXXXXX";
     Require(mkdtemp(dir) != nullptr, "scratch folder");
-    TablePath = std::string(dir) + "/T.DBF";
+    ScratchDir = dir;
+    TablePath = ScratchDir + "/T.DBF";
     // The tool's console text goes to a scratch file instead of the fuzzer's output.
-    int out = open((std::string(dir) + "/stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int out = open((ScratchDir + "/stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     Require(out >= 0 && dup2(out, STDOUT_FILENO) >= 0, "stdout file");
     close(out);
+    std::atexit(RemoveScratch);
     return 0;
 }
 
