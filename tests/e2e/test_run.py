@@ -18,9 +18,13 @@ class Usage(ToolCase):
 
 class OpenAndRead(ToolCase):
     def test_missing_file(self):
-        status, out, err = self.run_tool("CLIENTS.DBF")
-        self.assertEqual((status, err), (0, b""))
-        self.assertEqual(out, HEAD + b"  Open file : CLIENTS.DBF ..   Cannot open file CLIENTS.DBF\r\n")
+        for path in ("C:\\DATA\\CLIENTS.DBF", "CLIENTS.DBF"):
+            with self.subTest(path=path):
+                status, out, err = self.run_tool(path, "/F")
+                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(out, HEAD + b"  Open file : %s ..   Cannot open file %s\r\n" % (
+                    path.encode(), path.encode()))
+                self.assertEqual(len(out), 357 + 2 * len(path))
 
     def test_short_files_are_read_errors_and_stay_untouched(self):
         for size in (0, 1, 11):
@@ -30,6 +34,7 @@ class OpenAndRead(ToolCase):
                 status, out, err = self.run_tool("SHORT.DBF", "/F")
                 self.assertEqual((status, err), (0, b""))
                 self.assertEqual(out, HEAD + b"  Open file : SHORT.DBF ..   File read error !\r\n")
+                self.assertEqual(len(out), 357 + len("SHORT.DBF"))
                 self.assertEqual(self.get("SHORT.DBF"), data)
 
     def test_twelve_bytes_are_enough_to_read(self):
