@@ -214,6 +214,9 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
             init_pair(dkError + 1, COLOR_RED, COLOR_BLACK);
             init_pair(dkInformation + 1, COLOR_CYAN, COLOR_BLACK);
         }
+        // Keys typed before the dialog appeared (an extra Enter after the
+        // command, say) must not answer a question nobody has read yet.
+        flushinp();
         answer = Converse(text, kind, buttons);
         endwin();
         delscreen(screen);

@@ -109,6 +109,18 @@ class Dialogs(ToolCase):
                     self.assertEqual(out, mismatch + b"\r\n")
                     self.assertEqual(self.get("T.DBF"), damaged)
 
+    def test_keys_typed_before_the_question_do_not_answer_it(self):
+        damaged = table(5, records=7)
+        self.put("T.DBF", damaged)
+        term = Terminal(self, ["T.DBF"])
+        term.send(b"\r\ry")          # typed ahead, while the tool is still starting
+        term.wait_for(b"Correct this error?")
+        term.send(b"\x1b")
+        status, out = term.finish()
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-60:])
+        self.assertEqual(self.get("T.DBF"), damaged)
+
     def test_table_changed_while_the_question_waits_is_left_alone(self):
         # Another program appends a record after the check; a cut computed from
         # the old length would destroy it.
