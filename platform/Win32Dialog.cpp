@@ -55,7 +55,7 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
         BoxProc = nullptr;
         Hook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
     }
-    // Fails at once (0) when there is no desktop to show it on.
+    // 0 when the box could not be shown at all; like any answer but Yes.
     int result = MessageBoxA(nullptr, text.c_str(), caption, style);
     if (Hook) {
         UnhookWindowsHookEx(Hook);
