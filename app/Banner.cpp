@@ -4,6 +4,7 @@
 #include "Banner.h"
 
 #include "Console.h"
+#include "../platform/Platform.h"
 
 const char* const WebMark = "hdrmend.example.org";
 
@@ -23,7 +24,7 @@ std::string BannerText()
     const char Light = '\xB3', DoubleRight = '\xBA';
     std::string top = std::string("\xDA") + std::string(2, '\xC4') + std::string(3, '\xFE') +
                       std::string(70, '\xC4') + '\xB7';
-    std::string name = Light + Cell(" VX Hdrmend (Win version)", 31) + Light + " Version 1.02 " +
+    std::string name = Light + Cell(std::string(" ") + OsBuildNames().Banner, 31) + Light + " Version 1.02 " +
                        Light + Cell(std::string(" EMail: ") + Mail, 28) + DoubleRight;
     std::string notice = Light + Cell(std::string(" ") + Notice, 31) + Light +
                          "     " + NoticeYear + "     " + Light +
@@ -34,16 +35,37 @@ std::string BannerText()
 
 std::string UsageConsoleText()
 {
-    return std::string("  Usage :> hdrmend.exe  FileName.DBF  [/F]") + LineEnd +
+    return std::string("  Usage :> ") + OsBuildNames().Command + "  FileName.DBF  [/F]" + LineEnd +
            "  /F - optional parameter == fix errors without user confirmation" + LineEnd;
 }
 
 std::string UsageDialogText()
 {
     const std::string Rule(41, '-');
-    return std::string("Hdrmend 1.02, Windows version") + LineEnd + Rule + LineEnd +
+    return std::string("Hdrmend 1.02, ") + OsBuildNames().Dialog + LineEnd + Rule + LineEnd +
            "This utility checks and may correct some damaged DBF files" + LineEnd +
            "This program is provided \"AS IS\" without warranty of any kind" + LineEnd +
            LineEnd +
-           "Usage: hdrmend.exe  FileName.DBF  [/F]" + LineEnd + Rule + LineEnd + WebMark;
+           "Usage: " + OsBuildNames().Command + "  FileName.DBF  [/F]" + LineEnd + Rule + LineEnd + WebMark;
+}
+
+std::string BannerAsUtf8(const std::string& banner)
+{
+    // The code page 437 box characters the banner uses, and their UTF-8 form.
+    static const struct { unsigned char Byte; const char* Utf8; } Box[] = {
+        {0xDA, "\u250C"}, {0xC4, "\u2500"}, {0xFE, "\u25A0"}, {0xB7, "\u2556"}, {0xB3, "\u2502"},
+        {0xBA, "\u2551"}, {0xD4, "\u2558"}, {0xCD, "\u2550"}, {0xBC, "\u255D"},
+    };
+    std::string text;
+    for (char c : banner) {
+        const char* utf8 = nullptr;
+        for (const auto& box : Box)
+            if (static_cast<unsigned char>(c) == box.Byte)
+                utf8 = box.Utf8;
+        if (utf8)
+            text += utf8;
+        else
+            text += c;
+    }
+    return text;
 }

@@ -6,8 +6,21 @@
 
 const char* const LineEnd = "\r\n";
 
+TTableChange TableChange = tcNone;
+
 void Out(const std::string& text)
 {
     if (!OsWriteOut(text.data(), text.size()))
         throw TOutputFault();
+}
+
+std::string OutputFaultLine(TTableChange change)
+{
+    std::string line = "hdrmend: input/output error writing to standard output; ";
+    switch (change) {
+    case tcNone: line += "the table was left unchanged"; break;
+    case tcStarted: line += "the correction of the table did not finish, check it again"; break;
+    case tcCorrected: line += "the table was corrected"; break;
+    }
+    return line + LineEnd;
 }

@@ -10,3 +10,11 @@ struct TOutputFault {};
 extern const char* const LineEnd;   // CR LF on every platform
 
 void Out(const std::string& text);
+
+// What the repair has done to the table so far. A failed console write may hide
+// the outcome from the user, so the fault line on standard error tells it.
+enum TTableChange { tcNone, tcStarted, tcCorrected };
+extern TTableChange TableChange;
+
+// The one line on standard error after a failed console write.
+std::string OutputFaultLine(TTableChange change);

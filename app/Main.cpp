@@ -11,7 +11,8 @@ int main(int argc, char** argv)
     try {
         RunTool();
     } catch (const TOutputFault&) {
-        OsReportOutputFault();
+        // The user may not have seen the outcome: say what became of the table.
+        OsWriteError(OutputFaultLine(TableChange));
         status = 1;
     }
     OsShutdown();

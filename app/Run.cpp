@@ -1,13 +1,14 @@
-// The spine: banner, usage or switch, the first open and the 12-byte read, then
-// the check, which may go on to the repair. Every path returns here and from
-// here to the entry point, which turns the run into an exit status.
+// The spine: banner, usage or switch, the first open, the 12-byte read and the
+// length, then the check, which may go on to the repair. Every path returns here
+// and from here to the entry point, which turns the run into an exit status.
 #include "Run.h"
 
 #include "Banner.h"
+#include "Check.h"
 #include "Console.h"
 #include "Notices.h"
+#include "TableFile.h"
 #include "../platform/Platform.h"
-#include "../table/Check.h"
 #include "../table/DbfHeader.h"
 
 #include <cstring>
@@ -17,40 +18,67 @@ bool IsForceSwitch(int argCount, const char* second)
     return argCount >= 2 && (std::strcmp(second, "/F") == 0 || std::strcmp(second, "/f") == 0);
 }
 
-// Opens the table, reads its header prefix into Header and closes it again,
-// completing the progress line with the outcome. False when the run ends here.
-static bool ReadHeaderPrefix(const std::string& path)
+TConvention ConventionAsked(int argCount, const std::string& first, const TBuildNames& names)
 {
+    if (argCount != 1)
+        return cvNone;
+    for (const char* const* form = names.Help; *form; form++)
+        if (first == *form)
+            return cvHelp;
+    return names.Version && first == names.Version ? cvVersion : cvNone;
+}
+
+// Opens the table, reads its header prefix into Header and its length into
+// FileSize, and closes it again, completing the progress line with the outcome.
+// False when the run ends here.
+static bool ReadHeaderPrefix(const std::string& path, bool& writable)
+{
+    std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
-    Out("  Open file : " + path + " .. ");
-    if (!OsOpenTable(path)) {
-        Out("  Cannot open file " + path + LineEnd);
+    Out("  Open file : " + shownPath + " .. ");
+    if (!OpenTable(path, writable)) {
+        Out("  Cannot open file " + shownPath + LineEnd);
         return false;
     }
     unsigned char bytes[DbfHeaderBytes];
-    long got = OsReadTable(0, bytes, sizeof bytes);
-    // Only reading: a failed close cannot hurt the table, and the check that
-    // follows takes the size by name, not through this handle.
-    if (got != DbfHeaderBytes) {
-        OsCloseTable();
+    std::int64_t length = 0;
+    // The length comes from the same open file as the header, so the report
+    // describes one file at one moment. Only reading: a failed close cannot
+    // hurt the table.
+    bool read = OsReadTable(0, bytes, sizeof bytes) == DbfHeaderBytes && OsTableLength(length);
+    OsCloseTable();
+    if (!read) {
         Out(std::string("  File read error !") + LineEnd);
         return false;
     }
     Header = DecodeHeader(bytes);
-    OsCloseTable();
+    FileSize = length;
     Out(std::string("Ok") + LineEnd + LineEnd);
     return true;
 }
 
 void RunTool()
 {
-    Out(LineEnd + BannerText());
+    const TBuildNames& names = OsBuildNames();
+    switch (ConventionAsked(OsArgCount(), OsArg(1), names)) {
+    case cvVersion:
+        Out(std::string("hdrmend 1.02") + LineEnd);
+        return;
+    case cvHelp:
+        Out(UsageConsoleText() + (names.HelpMore ? names.HelpMore + std::string(LineEnd) : ""));
+        return;
+    case cvNone:
+        break;
+    }
+    std::string banner = BannerText();
+    Out(LineEnd + (OsOutputIsUnicode() ? BannerAsUtf8(banner) : banner));
     if (OsArgCount() == 0) {
         Out(UsageConsoleText());
         OsShowDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
     ForceFix = IsForceSwitch(OsArgCount(), OsArg(2).c_str());
-    if (ReadHeaderPrefix(OsArg(1)))
-        CheckTable();
+    bool writable = false;
+    if (ReadHeaderPrefix(OsArg(1), writable))
+        CheckTable(OsArg(1), writable);
 }

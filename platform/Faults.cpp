@@ -1,5 +1,6 @@
 // Test build only. HDRMEND_FAULT="operation@N" fails the Nth call of that
-// operation; "operation@N=short" lets a write move part of its bytes first.
+// operation; "operation@N=short" lets a write move part of its bytes first, and
+// "open@N=rofs" fails an open for writing as a read-only file system does.
 // Several faults are separated by commas. Only this file reads the variable.
 #include "Faults.h"
 
@@ -27,7 +28,8 @@ TFault OsFaultAt(const char* operation)
         int wanted = std::atoi(item.substr(at + 1, equals - at - 1).c_str());
         if (wanted != call)
             continue;
-        return equals != std::string::npos && item.substr(equals + 1) == "short" ? fShort : fFail;
+        std::string kind = equals == std::string::npos ? "" : item.substr(equals + 1);
+        return kind == "short" ? fShort : kind == "rofs" ? fDenied : fFail;
     }
     return fNone;
 }

@@ -3,7 +3,7 @@
 // named operation, as the HDRMEND_FAULT variable asks (see Faults.cpp).
 #pragma once
 
-enum TFault { fNone, fFail, fShort };
+enum TFault { fNone, fFail, fShort, fDenied };
 
 #ifdef HDRMEND_FAULTS
 TFault OsFaultAt(const char* operation);

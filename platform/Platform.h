@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum TDialogKind { dkWarning, dkError, dkInformation };
-enum TDialogButtons { dbOk, dbYesNo };
+// dbYesNoNoFirst: the question opens with the focus on No, for a terminal whose
+// keys another program may be reading at the same time.
+enum TDialogButtons { dbOk, dbYesNo, dbYesNoNoFirst };
 // daNone: the dialog could not be shown (no terminal, no display) or was torn
 // down without an answer. Callers treat it like any other answer but Yes.
 enum TDialogAnswer { daNone, daOk, daYes, daNo };
@@ -18,31 +21,58 @@ enum TDialogAnswer { daNone, daOk, daYes, daNo };
 void OsStartup(int argc, char** argv);
 void OsShutdown();
 int OsArgCount();                 // arguments after the program's own name
-std::string OsArg(int n);         // 1 .. OsArgCount()
+std::string OsArg(int n);         // 1 .. OsArgCount(); UTF-8 on Windows
 
-// Standard output, written unconverted. A false result means the bytes did not
-// all reach the OS; the caller ends the run with OsReportOutputFault.
+// Standard output, written unconverted on POSIX. On a Windows console the bytes
+// are UTF-8 and shown through the console's wide calls. A false result means
+// the bytes did not all reach the OS; the run then ends with OsWriteError.
 bool OsWriteOut(const char* bytes, std::size_t count);
-void OsReportOutputFault();
+// True when standard output shows Unicode text: a POSIX terminal in a UTF-8
+// locale, or a Windows console. Everything else gets the bytes as they stand.
+bool OsOutputIsUnicode();
+// A name as it goes into the console text: converted to the ANSI code page for
+// redirected output on Windows, unchanged everywhere else.
+std::string OsNameForOutput(const std::string& name);
+// One diagnostic line on standard error (the caller supplies the line end).
+void OsWriteError(const std::string& text);
 
 // The table file: at most one open at a time, held inside the platform layer.
-// Open: an existing regular file, read and write, others may only read it.
-bool OsOpenTable(const std::string& path);
+// An existing regular file; others may read it while it is open, nobody else
+// may write it. toNotWritable: the read-write open failed only because the
+// file or its medium cannot be written.
+enum TTableOpen { toOpened, toNotWritable, toFailed };
+TTableOpen OsOpenTable(const std::string& path, bool forWriting);
 // Bytes read at offset (fewer at end of file), or -1 when the read failed.
 long OsReadTable(std::int64_t offset, void* buffer, std::size_t count);
 // All count bytes written at offset, or false.
 bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count);
 bool OsTableLength(std::int64_t& length);
+// The parts of [from, to) that may hold data, in order; the rest are holes of a
+// sparse file and read as zeros. Where the system cannot tell, all of it.
+struct TByteRange { std::int64_t From, To; };
+bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
 bool OsSetTableLength(std::int64_t length);
 bool OsSyncTable();               // to stable storage
 bool OsCloseTable();
 
-// Size of the file a directory search finds under this name; 0 when none.
-std::int64_t OsFindFileSize(const std::string& name);
+// How this build names itself and its command, and the arguments that ask for
+// help or the version instead of naming a table (each may be the only argument).
+struct TBuildNames {
+    const char* Banner;           // banner line 2's first cell, after its blank
+    const char* Dialog;           // "Hdrmend 1.02, " and this, in the usage dialog
+    const char* Command;          // the command as the usage lines spell it
+    const char* Help[3];          // forms that ask for help; the list ends in nullptr
+    const char* Version;          // the form that asks for the version, or nullptr
+    const char* HelpMore;         // a line after the help's usage lines, or nullptr
+};
+const TBuildNames& OsBuildNames();
 
 // How this OS separates the directory from the file name in a path.
 const char* OsPathSeparators();
-bool OsIsLeadByte(unsigned char byte);   // first byte of a double-byte character
+
+// True when the keys typed on the terminal may be meant for another program
+// that shares it, such as a pager reading standard output through a pipe.
+bool OsKeysMayBeShared();
 
 // Modal message dialog; blocks until closed, never when there is nobody to ask.
 TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogButtons buttons);

@@ -2,34 +2,62 @@
 // terminal (/dev/tty), never on stdout or stderr, so that the report can go to
 // a file or a pipe while the user answers on the terminal. Without a terminal in
 // the foreground there is nobody to ask: the dialog returns daNone at once.
+// The wide-character ncurses draws it, so that in a UTF-8 locale the frame is
+// real box characters on every terminal and a file name shows as typed.
 #include "Platform.h"
 #include "PosixTerminal.h"
 
 #include <algorithm>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
-#include <curses.h>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <curses.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct TLayout {
-    std::vector<std::string> Lines;   // the text, wrapped to the box
+    std::vector<std::wstring> Lines;  // the text, wrapped to the box
     int Width = 0, Height = 0;        // outer size of the box
     int TextRows = 0;                 // rows of text visible at once
 };
 
-// The report may name a file in any encoding; the dialog shows plain ASCII and
-// a '?' for every other byte, so that widths and wrapping stay exact.
-std::string Printable(const std::string& line)
+// The text in the locale's characters; a byte that is not one, or a character
+// that cannot be shown, becomes '?', so that widths and wrapping stay exact.
+std::wstring Printable(const std::string& line)
 {
-    std::string shown = line;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-            c = '?';
+    std::wstring shown;
+    std::mbstate_t state = std::mbstate_t();
+    for (std::size_t i = 0; i < line.size();) {
+        wchar_t c = 0;
+        std::size_t used = std::mbrtowc(&c, line.data() + i, line.size() - i, &state);
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || used == 0) {
+            state = std::mbstate_t();
+            c = L'?';
+            used = 1;
+        }
+        if (!std::iswprint(static_cast<wint_t>(c)) || wcwidth(c) < 1)
+            c = L'?';
+        shown += c;
+        i += used;
+    }
     return shown;
+}
+
+int Columns(const std::wstring& text)
+{
+    int columns = 0;
+    for (wchar_t c : text)
+        columns += std::max(1, wcwidth(c));
+    return columns;
 }
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -49,17 +77,25 @@ std::vector<std::string> SplitLines(const std::string& text)
 TLayout Lay(const std::string& text, const std::string& caption, int screenRows, int screenCols)
 {
     TLayout layout;
-    int inner = std::max(1, std::min(screenCols - 4, 100));
+    int inner = std::max(2, std::min(screenCols - 4, 100));
     for (const std::string& raw : SplitLines(text)) {
-        std::string line = Printable(raw);
-        do {
-            layout.Lines.push_back(line.substr(0, inner));
-            line.erase(0, std::min<std::size_t>(line.size(), inner));
-        } while (!line.empty());
+        std::wstring line = Printable(raw), piece;
+        int used = 0;
+        for (wchar_t c : line) {
+            int width = std::max(1, wcwidth(c));
+            if (used + width > inner) {
+                layout.Lines.push_back(piece);
+                piece.clear();
+                used = 0;
+            }
+            piece += c;
+            used += width;
+        }
+        layout.Lines.push_back(piece);
     }
     int widest = static_cast<int>(caption.size()) + 8;
-    for (const std::string& line : layout.Lines)
-        widest = std::max(widest, static_cast<int>(line.size()));
+    for (const std::wstring& line : layout.Lines)
+        widest = std::max(widest, Columns(line));
     layout.Width = std::min(screenCols, std::max(widest, 20) + 4);
     // Top frame with the caption, text, blank row, button row, bottom frame.
     layout.TextRows = std::max(1, std::min(static_cast<int>(layout.Lines.size()), screenRows - 4));
@@ -89,6 +125,26 @@ void DrawButton(WINDOW* win, int row, int col, const char* label, bool focused)
     wattrset(win, A_NORMAL);
 }
 
+bool Utf8Locale = false;
+
+// In a UTF-8 locale the frame is drawn with the box characters themselves:
+// screen, tmux and the Linux console ignore the terminal's line-drawing set
+// there, and the frame would come out as the letters l, q, k, x, m and j.
+void DrawFrame(WINDOW* win)
+{
+    if (!Utf8Locale) {
+        box(win, 0, 0);
+        return;
+    }
+    static const wchar_t Glyphs[] = L"\u2502\u2502\u2500\u2500\u250C\u2510\u2514\u2518";
+    cchar_t cells[8];
+    for (int i = 0; i < 8; i++) {
+        wchar_t glyph[2] = {Glyphs[i], L'\0'};
+        setcchar(&cells[i], glyph, A_NORMAL, 0, nullptr);
+    }
+    wborder_set(win, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5], &cells[6], &cells[7]);
+}
+
 void Draw(const TLayout& layout, TDialogKind kind, TDialogButtons buttons, int top, bool yesFocused)
 {
     erase();
@@ -98,20 +154,20 @@ void Draw(const TLayout& layout, TDialogKind kind, TDialogButtons buttons, int t
     WINDOW* win = newwin(layout.Height, layout.Width, y, x);
     if (!win)
         return;
-    box(win, 0, 0);
+    DrawFrame(win);
     wattron(win, A_BOLD | (has_colors() ? COLOR_PAIR(kind + 1) : 0));
     mvwprintw(win, 0, 2, " %s %s ", Mark(kind), Caption(kind));
     wattrset(win, A_NORMAL);
     int shown = static_cast<int>(layout.Lines.size());
     for (int row = 0; row < layout.TextRows && top + row < shown; row++)
-        mvwaddstr(win, 1 + row, 2, layout.Lines[top + row].c_str());
+        mvwaddwstr(win, 1 + row, 2, layout.Lines[top + row].c_str());
     // The text never gets cut silently: say that more lies above or below.
     if (top > 0)
         mvwaddstr(win, 1, layout.Width - 3, "^");
     if (top + layout.TextRows < shown)
         mvwaddstr(win, layout.TextRows, layout.Width - 3, "v");
     int buttonRow = layout.Height - 2;
-    if (buttons == dbYesNo) {
+    if (buttons != dbOk) {
         int col = std::max(1, (layout.Width - 15) / 2);
         DrawButton(win, buttonRow, col, "Yes", yesFocused);
         DrawButton(win, buttonRow, col + 9, "No", !yesFocused);
@@ -126,7 +182,7 @@ void Draw(const TLayout& layout, TDialogKind kind, TDialogButtons buttons, int t
 TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons buttons)
 {
     int top = 0;
-    bool yesFocused = true;
+    bool yesFocused = buttons == dbYesNo;
     for (;;) {
         TLayout layout = Lay(text, Caption(kind), LINES, COLS);
         int last = std::max(0, static_cast<int>(layout.Lines.size()) - layout.TextRows);
@@ -146,11 +202,11 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
         case 3:               // ^C arrives as a key in raw mode: close, do not kill
             return buttons == dbOk ? daOk : daNo;
         case 'y': case 'Y':
-            if (buttons == dbYesNo)
+            if (buttons != dbOk)
                 return daYes;
             break;
         case 'n': case 'N':
-            if (buttons == dbYesNo)
+            if (buttons != dbOk)
                 return daNo;
             break;
         case 'o': case 'O':
@@ -178,6 +234,73 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
     }
 }
 
+// While the dialog is up the terminal is raw, the cursor hidden and the screen
+// switched. A signal that ends the process must first put the terminal back,
+// then end the process by that same signal, as if the dialog had not been
+// there. Only async-signal-safe calls: tcsetattr, write, sigaction, raise.
+const int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO};
+// ncurses installs handlers of its own for these: they must not outlive the dialog.
+const int LibrarySignals[] = {SIGTSTP, SIGWINCH};
+const int SavedCount = sizeof EndingSignals / sizeof EndingSignals[0] + 2;
+
+int TtyFd = -1;
+struct termios TtyModes;
+char Restore[256];                   // terminfo strings that undo the screen mode
+volatile sig_atomic_t RestoreLength = 0;
+struct sigaction Saved[SavedCount];
+
+void EndBySignal(int signal)
+{
+    if (RestoreLength > 0) {
+        ssize_t ignored = write(TtyFd, Restore, static_cast<std::size_t>(RestoreLength));
+        (void)ignored;
+    }
+    tcsetattr(TtyFd, TCSANOW, &TtyModes);
+    struct sigaction plain;
+    std::memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal, &plain, nullptr);
+    raise(signal);   // delivered at once: the handler runs with SA_NODEFER
+}
+
+void GuardSignals()
+{
+    struct sigaction guard;
+    std::memset(&guard, 0, sizeof guard);
+    guard.sa_handler = EndBySignal;
+    guard.sa_flags = SA_NODEFER;
+    sigemptyset(&guard.sa_mask);
+    int n = 0;
+    for (int signal : EndingSignals)
+        sigaction(signal, &guard, &Saved[n++]);
+    for (int signal : LibrarySignals)
+        sigaction(signal, nullptr, &Saved[n++]);
+}
+
+void ReleaseSignals()
+{
+    int n = 0;
+    for (int signal : EndingSignals)
+        sigaction(signal, &Saved[n++], nullptr);
+    for (int signal : LibrarySignals)
+        sigaction(signal, &Saved[n++], nullptr);
+}
+
+void KeepRestoreStrings()
+{
+    std::string text;
+    for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+        char* value = tigetstr(const_cast<char*>(name));
+        if (value && value != reinterpret_cast<char*>(-1))
+            text += value;
+    }
+    if (text.size() < sizeof Restore) {
+        std::memcpy(Restore, text.data(), text.size());
+        RestoreLength = static_cast<sig_atomic_t>(text.size());
+    }
+}
+
 } // namespace
 
 TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogButtons buttons)
@@ -186,7 +309,7 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
     if (fd < 0)
         return daNone;
     // A background job would be stopped by the first read of the terminal.
-    if (tcgetpgrp(fd) != getpgrp()) {
+    if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &TtyModes) != 0) {
         close(fd);
         return daNone;
     }
@@ -198,10 +321,16 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
         if (out) fclose(out); else if (outFd >= 0) close(outFd);
         return daNone;
     }
+    Utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     TDialogAnswer answer = daNone;
+    TtyFd = fd;
+    RestoreLength = 0;
+    // Ours before newterm: ncurses then leaves SIGINT and SIGTERM alone.
+    GuardSignals();
     SCREEN* screen = CanPlaceCursor(fd) ? newterm(nullptr, out, in) : nullptr;
     if (screen) {
         set_term(screen);
+        KeepRestoreStrings();
         raw();
         noecho();
         nonl();
@@ -221,6 +350,9 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
         endwin();
         delscreen(screen);
     }
+    ReleaseSignals();
+    RestoreLength = 0;
+    TtyFd = -1;
     fclose(in);
     fclose(out);
     return answer;

@@ -5,21 +5,29 @@
 #include "Platform.h"
 #include "Faults.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 static std::vector<std::string> Args;
 static int TableFd = -1;
+static bool UnicodeOut = false;
 
 void OsStartup(int argc, char** argv)
 {
     // A reader that went away must show up as a failed write, not kill us.
     signal(SIGPIPE, SIG_IGN);
+    // The user's character set, for the banner and the dialog; numbers and the
+    // report's bytes do not depend on it.
+    setlocale(LC_CTYPE, "");
+    UnicodeOut = isatty(STDOUT_FILENO) && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     // The Windows command line drops empty quoted arguments; do the same.
     Args.clear();
     for (int i = 1; i < argc; i++)
@@ -60,21 +68,32 @@ bool OsWriteOut(const char* bytes, std::size_t count)
     return true;
 }
 
-void OsReportOutputFault()
+bool OsOutputIsUnicode()
 {
-    static const char Text[] = "hdrmend: input/output error writing to standard output\r\n";
-    ssize_t ignored = write(STDERR_FILENO, Text, sizeof Text - 1);
+    return UnicodeOut;
+}
+
+std::string OsNameForOutput(const std::string& name)
+{
+    return name;
+}
+
+void OsWriteError(const std::string& text)
+{
+    ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
     (void)ignored;
 }
 
-// Whole-file write lock that never waits. Open file description locks belong to
-// this open, not to the process, and so cannot be lost by a stray close; older
-// kernels without them get the classic process lock.
-static bool LockWholeFile(int fd)
+// Whole-file lock that never waits: a write lock on a table opened for writing,
+// a read lock on one opened for reading, so that nobody else may write it in
+// either case. Open file description locks belong to this open, not to the
+// process, and so cannot be lost by a stray close; older kernels without them
+// get the classic process lock.
+static bool LockWholeFile(int fd, bool forWriting)
 {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
+    lock.l_type = forWriting ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
     if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
@@ -85,21 +104,33 @@ static bool LockWholeFile(int fd)
     return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-bool OsOpenTable(const std::string& path)
+TTableOpen OsOpenTable(const std::string& path, bool forWriting)
 {
-    if (TableFd >= 0 || OsFaultAt("open") != fNone)
-        return false;
-    // O_NONBLOCK so that a FIFO or a device answers at once instead of waiting.
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (TableFd >= 0)
+        return toFailed;
+    TFault fault = OsFaultAt("open");
+    if (fault == fDenied && forWriting)
+        return toNotWritable;
+    if (fault != fNone && fault != fDenied)
+        return toFailed;
+    // The type first, by the path: opening a device can act on it (a tape
+    // rewinds when it is closed), and a FIFO's open wakes its other end.
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return toFailed;
+    // O_NONBLOCK: should the name now be a FIFO or a device, answer at once.
+    int fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return forWriting && (errno == EACCES || errno == EROFS || errno == EPERM) ? toNotWritable : toFailed;
+    // The same file that the path named a moment ago, not one put in its place.
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !LockWholeFile(fd)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != named.st_dev ||
+        info.st_ino != named.st_ino || !LockWholeFile(fd, forWriting)) {
         close(fd);
-        return false;
+        return toFailed;
     }
     TableFd = fd;
-    return true;
+    return toOpened;
 }
 
 long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
@@ -153,6 +184,31 @@ bool OsTableLength(std::int64_t& length)
     return true;
 }
 
+bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+{
+    ranges.clear();
+    if (OsFaultAt("ranges") != fNone)
+        return false;
+    for (std::int64_t at = from; at < to;) {
+        off_t data = lseek(TableFd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;                          // nothing but a hole up to the end
+        if (data < 0) {
+            // No SEEK_DATA on this file system: read it all.
+            ranges.assign(1, TByteRange{from, to});
+            return errno == EINVAL || errno == EOPNOTSUPP;
+        }
+        if (data >= to)
+            break;
+        off_t hole = lseek(TableFd, data, SEEK_HOLE);
+        if (hole < 0)
+            return false;
+        ranges.push_back(TByteRange{data, std::min<std::int64_t>(hole, to)});
+        at = hole;
+    }
+    return true;
+}
+
 bool OsSetTableLength(std::int64_t length)
 {
     if (OsFaultAt("setlength") != fNone)
@@ -166,7 +222,13 @@ bool OsSetTableLength(std::int64_t length)
 
 bool OsSyncTable()
 {
-    return OsFaultAt("sync") == fNone && fsync(TableFd) == 0;
+    if (OsFaultAt("sync") != fNone)
+        return false;
+    int result;
+    do
+        result = fsync(TableFd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool OsCloseTable()
@@ -180,20 +242,22 @@ bool OsCloseTable()
     return OsFaultAt("close") == fNone && closed;
 }
 
-std::int64_t OsFindFileSize(const std::string& name)
-{
-    struct stat info;
-    if (OsFaultAt("find") != fNone || stat(name.c_str(), &info) != 0)
-        return 0;
-    return static_cast<std::int64_t>(info.st_size);
-}
-
 const char* OsPathSeparators()
 {
     return "/";
 }
 
-bool OsIsLeadByte(unsigned char)
+const TBuildNames& OsBuildNames()
 {
-    return false;
+    static const TBuildNames Names = {"VX Hdrmend (POSIX version)", "POSIX version", "hdrmend",
+                                      {"--help", "-h", nullptr}, "--version",
+                                      "  See man hdrmend for the whole story."};
+    return Names;
+}
+
+bool OsKeysMayBeShared()
+{
+    // A pager reading our output through a pipe reads the same terminal.
+    struct stat info;
+    return fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }

@@ -2,6 +2,7 @@
 #include "DbfHeader.h"
 
 TDbfHeader Header = {};
+std::int64_t FileSize = 0;
 
 TDbfHeader DecodeHeader(const unsigned char bytes[DbfHeaderBytes])
 {

@@ -19,15 +19,18 @@ TOOL = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
 WINDOWS = bool(TOOL) and TOOL[-1].lower().endswith(".exe")
 CRLF = b"\r\n"
 
-# The banner, byte for byte, written out here independently of the code.
+# The banner, byte for byte, written out here independently of the code. Each
+# build names itself; the Windows build keeps the original texts.
+NAME_CELL = b" VX Hdrmend (Win version)      " if WINDOWS else b" VX Hdrmend (POSIX version)    "
+COMMAND = b"hdrmend.exe" if WINDOWS else b"hdrmend"
 BANNER = (
     b"\xda\xc4\xc4\xfe\xfe\xfe" + b"\xc4" * 70 + b"\xb7\r\n"
-    b"\xb3 VX Hdrmend (Win version)      \xb3 Version 1.02 \xb3 EMail: hdrmend@example.org \xba\r\n"
+    b"\xb3" + NAME_CELL + b"\xb3 Version 1.02 \xb3 EMail: hdrmend@example.org \xba\r\n"
     b"\xb3 (C) hdrmend developers        \xb3     2026     \xb3 Web:   hdrmend.example.org \xba\r\n"
     b"\xd4" + b"\xcd" * 75 + b"\xbc\r\n"
 )
 HEAD = CRLF + BANNER
-USAGE = (b"  Usage :> hdrmend.exe  FileName.DBF  [/F]\r\n"
+USAGE = (b"  Usage :> " + COMMAND + b"  FileName.DBF  [/F]\r\n"
          b"  /F - optional parameter == fix errors without user confirmation\r\n")
 
 

@@ -120,16 +120,25 @@ class Check(ToolCase):
                                  arg.encode() + b"\r\n")
 
     def test_files_around_2_and_4_gib_are_measured_exactly(self):
-        # Sparse files: they take no disk. (header, size, error details or None)
+        # Sparse files: they take no disk. Where records are meant, the last
+        # whole slot holds data; where they are not, the slots beyond the
+        # header's count are a hole and hold no record.
+        # (header, size, offset of a record's data or None, error details or None)
         cases = [
-            (header(29826161, hsize=54, rsize=72), 2 ** 31 - 1, None),
-            (header(29826161, hsize=55, rsize=72), 2 ** 31, None),
-            (header(29826161, hsize=32, rsize=72), 2 ** 31, b"29826161(+23 bytes)"),
-            (header(0), 2 ** 32 + 100, b"59652322(+18 bytes)"),
+            (header(29826161, hsize=54, rsize=72), 2 ** 31 - 1, None, None),
+            (header(29826161, hsize=55, rsize=72), 2 ** 31, None, None),
+            (header(29826161, hsize=32, rsize=72), 2 ** 31, None, b"29826161(+23 bytes)"),
+            (header(0), 2 ** 32 + 100, 193 + 59652321 * 72, b"59652322(+18 bytes)"),
+            (header(0), 2 ** 32 + 100, None, b"0(+4294967202 bytes)"),
+            (header(2), 2 ** 32 + 100, 193 + 72, b"2(+4294967058 bytes)"),
         ]
-        for data, size, error in cases:
-            with self.subTest(size=size):
+        for data, size, record_at, error in cases:
+            with self.subTest(size=size, record_at=record_at):
                 self.put("BIG.DBF", data)
+                if record_at is not None:
+                    with open(self.path("BIG.DBF"), "r+b") as f:
+                        f.seek(record_at)
+                        f.write(b" " + b"R" * 71)
                 os.truncate(self.path("BIG.DBF"), size)
                 count, hsize, rsize = struct.unpack("<iHH", data[4:12])
                 status, out, _ = self.run_tool("BIG.DBF")

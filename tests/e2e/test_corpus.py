@@ -1,7 +1,9 @@
 """Every table of tests/corpus: the check must reach the verdict, the record
 count and the real count that MANIFEST.tsv gives, and leave the file untouched.
 Then each mismatch is repaired with /F on a copy, and a second check of the copy
-must agree, keeping every whole record the file held."""
+must agree, keeping every whole record the file held. Every consistent table,
+with one more record appended, is mended too: no real table's field
+descriptors may stop a repair; sizes that contradict them must."""
 import csv
 import os
 import re
@@ -15,6 +17,12 @@ from harness import HEAD, OK_LINE, ToolCase
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "corpus")
 ROWS = list(csv.DictReader(open(os.path.join(CORPUS, "MANIFEST.tsv"), newline=""), delimiter="\t"))
 REAL = re.compile(rb"\r\n  Real number of the records: (-?\d+)\(\+(-?\d+) bytes\)\r\n\r\n\r\n")
+
+
+# Tables whose record size disagrees with their own field descriptors.
+FIELDS_DENY = {"dbase-rs__tests_data_stations_with_deleted.dbf", "shapefile-js__test_data_bad.dbf"}
+# Under wine every run costs a process start of its own: a sample is enough.
+SAMPLE = 7 if harness.WINDOWS else 1
 
 
 def repairable(row):
@@ -54,7 +62,10 @@ class Corpus(ToolCase):
                 shutil.copyfile(source, self.path("T.DBF"))
                 status, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertEqual(status, 0)
-                if not repairable(row):
+                if row["file"] in FIELDS_DENY:
+                    self.assertTrue(out.endswith(b"\r\n  Cannot correct: the record size disagrees with the "
+                                                 b"table's fields\r\n"), out[-200:])
+                if not repairable(row) or row["file"] in FIELDS_DENY:
                     self.assertIn(b"\r\n  Cannot correct: ", out)
                     with open(source, "rb") as f:
                         self.assertEqual(self.get("T.DBF"), f.read())
@@ -71,6 +82,42 @@ class Corpus(ToolCase):
                 self.assertEqual(after[end:], b"\x1a")
                 status, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertTrue(out.endswith(b"\r\n\r\n" + OK_LINE), out[-200:])
+
+    def test_every_consistent_table_with_a_record_appended_is_mended(self):
+        for row in [r for r in ROWS if r["verdict"] == "consistent"][::SAMPLE]:
+            with self.subTest(row["file"]):
+                with open(os.path.join(CORPUS, "files", row["file"]), "rb") as f:
+                    data = f.read()
+                count, rsize = int(row["record_count"]), int(row["record_size"])
+                # A blank record of spaces is a record: the header is one behind.
+                self.put("T.DBF", data[:-1] + b" " * rsize + b"\x1a")
+                status, out, _ = self.run_tool("T.DBF", "/F")
+                self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n"), out[-200:])
+                # With one-byte records the old end-of-file byte is a whole slot
+                # and counts as a record, as it always has.
+                extra = 2 if rsize == 1 else 1
+                self.assertEqual(self.get("T.DBF"), data[:4] + struct.pack("<i", count + extra) + data[8:-1] +
+                                 b" " * rsize + b"\x1a" * extra)
+
+    def test_sizes_the_fields_deny_are_refused(self):
+        # A consistent table of 14 records of 590 bytes, header 1025, with its
+        # sizes damaged: swapped bytes and single flipped bits.
+        with open(os.path.join(CORPUS, "files", "infused-dbf__fixtures_dbase_03.dbf"), "rb") as f:
+            sound = f.read()
+        cases = [
+            ("record size bytes swapped", 10, struct.pack("<H", 0x4E02), b"record size"),
+            ("record size bit flipped", 10, struct.pack("<H", 590 ^ 256), b"record size"),
+            ("header size bit flipped", 8, struct.pack("<H", 1025 ^ 2048), b"header size"),
+        ]
+        for name, at, value, which in cases:
+            with self.subTest(name):
+                damaged = sound[:at] + value + sound[at + 2:]
+                self.put("T.DBF", damaged)
+                status, out, _ = self.run_tool("T.DBF", "/F")
+                self.assertEqual(status, 0)
+                self.assertTrue(out.endswith(b"\r\n  Cannot correct: the " + which +
+                                             b" disagrees with the table's fields\r\n"), out[-200:])
+                self.assertEqual(self.get("T.DBF"), damaged)
 
 
 if __name__ == "__main__":

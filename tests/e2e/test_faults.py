@@ -19,44 +19,65 @@ def notice(text):
     return MISMATCH + b"  " + text + b"\r\n"
 
 
-# (fault, exit status, standard output, table afterwards)
+FACTS = HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE)
+UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was corrected"
+
+# The calls of a run with /F on DAMAGED, in order: the first open, read@1 (the
+# 12 bytes), length@1; the second look before the report: open@2, length@2,
+# read@2 (the header), ranges@1, read@3 (the slots beyond the header's count);
+# the repair: open@3, length@3, read@4, ranges@2, read@5, the writes, the new
+# length, the flush and the close.
+# (fault, exit status, standard output, table afterwards, what standard error says)
 CASES = [
-    ("open@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED),
-    ("read@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED),
-    ("find@1", 0, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, 0, error=b"-2(+-50 bytes)") +
-     b"\r\n  Cannot correct: the file is shorter than its header\r\n", DAMAGED),
-    ("open@2", 0, notice(b"Cannot open file"), DAMAGED),
-    ("length@1", 0, notice(b"File read error"), DAMAGED),
-    ("read@2", 0, notice(b"File read error"), DAMAGED),
-    ("write@1", 0, notice(b"File write error"), DAMAGED),
-    ("write@1=short", 0, notice(b"File write error"), header(4)[:6] + DAMAGED[6:]),
-    ("write@2", 0, notice(b"File write error"), header(4) + DAMAGED[12:]),
-    ("setlength@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:]),
-    ("sync@1", 0, notice(b"File write error"), REPAIRED),
-    ("close@2", 0, notice(b"File write error"), REPAIRED),
+    ("open@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
+    ("read@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED, None),
+    ("length@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED, None),
+    ("open@1=rofs", 0, notice(b"Cannot correct: the file cannot be written"), DAMAGED, None),
+    ("open@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("length@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("read@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("ranges@1", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("read@3", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("open@3", 0, notice(b"Cannot open file"), DAMAGED, None),
+    ("length@3", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@4", 0, notice(b"File read error"), DAMAGED, None),
+    ("ranges@2", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@5", 0, notice(b"File read error"), DAMAGED, None),
+    ("write@1", 0, notice(b"File write error"), DAMAGED, None),
+    ("write@1=short", 0, notice(b"File write error"), header(4)[:6] + DAMAGED[6:], None),
+    ("write@2", 0, notice(b"File write error"), header(4) + DAMAGED[12:], None),
+    ("setlength@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None),
+    ("sync@1", 0, notice(b"File write error"), REPAIRED, None),
+    ("close@3", 0, notice(b"File write error"), REPAIRED, None),
     # Standard output failing: at the banner, at the report (before any change
     # to the table), at the success notice and at the last empty line (after
-    # the changes, which stay complete).
-    ("out@1", 1, b"", DAMAGED),
-    ("out@2", 1, HEAD, DAMAGED),
-    ("out@4", 1, HEAD + opened(b"T.DBF"), DAMAGED),
-    ("out@5", 1, MISMATCH, REPAIRED),
-    ("out@6", 1, notice(b"Ok, error corrected"), REPAIRED),
-    (None, 0, notice(b"Ok, error corrected") + b"\r\n", REPAIRED),
+    # the changes, which stay complete). Standard error says which.
+    ("out@1", 1, b"", DAMAGED, UNCHANGED),
+    ("out@2", 1, HEAD, DAMAGED, UNCHANGED),
+    ("out@4", 1, HEAD + opened(b"T.DBF"), DAMAGED, UNCHANGED),
+    ("out@5", 1, MISMATCH, REPAIRED, CORRECTED),
+    ("out@6", 1, notice(b"Ok, error corrected"), REPAIRED, CORRECTED),
+    ("write@2,out@5", 1, MISMATCH, header(4) + DAMAGED[12:], b"did not finish"),
+    (None, 0, notice(b"Ok, error corrected") + b"\r\n", REPAIRED, None),
 ]
 # Windows moves the file pointer before it sets the end of the file.
-WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:])]
+WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:],
+                  None)]
 
 
 class Faults(ToolCase):
     def test_every_fault_on_the_repair_path(self):
-        for fault, status, out, after in CASES + (WINDOWS_CASES if harness.WINDOWS else []):
+        for fault, status, out, after, said in CASES + (WINDOWS_CASES if harness.WINDOWS else []):
             with self.subTest(fault=fault):
                 self.put("T.DBF", DAMAGED)
                 got_status, got_out, err = self.run_tool("T.DBF", "/F", env={"HDRMEND_FAULT": fault or ""})
                 self.assertEqual(got_status, status)
                 self.assertEqual(got_out, out)
                 self.assertEqual(err != b"", status == 1, err)
+                if said:
+                    self.assertIn(b"input/output error", err)
+                    self.assertIn(said, err)
+                    self.assertEqual(err.count(b"\n"), 1)
                 self.assertEqual(self.get("T.DBF"), after)
 
     def test_faults_on_the_usage_and_success_paths(self):

@@ -92,16 +92,24 @@ class Repair(ToolCase):
             self.assertEqual(f.read(12), header(1, hsize=12, rsize=1))
 
     def test_partial_record_at_the_end_of_a_4_gib_table(self):
-        # Sparse: 59652322 whole records of 72 bytes after a 193-byte header, then 19 bytes.
-        self.put("BIG.DBF", header(5))
-        os.truncate(self.path("BIG.DBF"), 4294967396)
-        status, out, _ = self.run_tool("BIG.DBF", "/F")
-        self.assertTrue(out.endswith(CORRECTED))
-        self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 193 + 59652322 * 72 + 1)
-        with open(self.path("BIG.DBF"), "rb") as f:
-            self.assertEqual(f.read(12), header(59652322))
-            f.seek(193 + 59652322 * 72)
-            self.assertEqual(f.read(), b"\x1a")
+        # Sparse: 59652322 whole slots of 72 bytes after a 193-byte header, then
+        # 19 bytes. With data in the last slot, every slot is kept; with a hole
+        # after the header's 5 records, the hole's slots go with the partial one.
+        for last_slot, count in ((b" " + b"R" * 71, 59652322), (None, 5)):
+            with self.subTest(count=count):
+                self.put("BIG.DBF", header(5))
+                if last_slot:
+                    with open(self.path("BIG.DBF"), "r+b") as f:
+                        f.seek(193 + 59652321 * 72)
+                        f.write(last_slot)
+                os.truncate(self.path("BIG.DBF"), 4294967396)
+                status, out, _ = self.run_tool("BIG.DBF", "/F")
+                self.assertTrue(out.endswith(CORRECTED))
+                self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 193 + count * 72 + 1)
+                with open(self.path("BIG.DBF"), "rb") as f:
+                    self.assertEqual(f.read(12), header(count))
+                    f.seek(193 + (count - 1) * 72)
+                    self.assertEqual(f.read(), (last_slot or b"\0" * 72) + b"\x1a")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ class Usage(ToolCase):
             with self.subTest(args=args):
                 status, out, err = self.run_tool(*args)
                 self.assertEqual((status, out, err), (0, HEAD + USAGE, b""))
-                self.assertEqual(len(out), 429)
+                self.assertEqual(len(out), 429 if harness.WINDOWS else 425)
 
 
 class OpenAndRead(ToolCase):

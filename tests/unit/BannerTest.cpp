@@ -1,5 +1,7 @@
-// The banner's column rules and the usage dialog text.
+// The banner's column rules, its UTF-8 form, and the usage texts of the POSIX
+// build (the unit tests run natively; the Windows texts are checked under wine).
 #include "../../app/Banner.h"
+#include "../../platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,7 @@ TEST(Banner, FourLinesOf77BytesWithTheirColumns)
     for (const auto& cell : Cells)
         EXPECT_EQ(static_cast<unsigned char>(lines[cell.Line][cell.Column - 1]), cell.Byte)
             << "line " << cell.Line + 1 << " column " << cell.Column;
-    EXPECT_EQ(lines[1].substr(1, 31), " VX Hdrmend (Win version)      ");
+    EXPECT_EQ(lines[1].substr(1, 31), " VX Hdrmend (POSIX version)    ");
     EXPECT_EQ(lines[1].substr(33, 14), " Version 1.02 ");
     EXPECT_EQ(lines[1].substr(48, 8), " EMail: ");
     EXPECT_EQ(lines[2].substr(48, 8), " Web:   ");
@@ -54,11 +56,28 @@ TEST(Banner, UsageDialogTextEndsWithTheWebMarkAlone)
 {
     std::string text = UsageDialogText();
     std::string rule(41, '-');
-    std::string expected = "Hdrmend 1.02, Windows version\r\n" + rule + "\r\n" +
+    std::string expected = "Hdrmend 1.02, POSIX version\r\n" + rule + "\r\n" +
                            "This utility checks and may correct some damaged DBF files\r\n"
                            "This program is provided \"AS IS\" without warranty of any kind\r\n"
                            "\r\n"
-                           "Usage: hdrmend.exe  FileName.DBF  [/F]\r\n" + rule + "\r\n" + WebMark;
+                           "Usage: hdrmend  FileName.DBF  [/F]\r\n" + rule + "\r\n" + WebMark;
     EXPECT_EQ(text, expected);
     EXPECT_FALSE(std::string(WebMark).empty());
+}
+
+TEST(Banner, Utf8FormChangesOnlyTheBoxCharacters)
+{
+    std::string utf8 = BannerAsUtf8(BannerText());
+    std::vector<std::string> lines = Lines(utf8);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, 3 * 6), "\u250C\u2500\u2500\u25A0\u25A0\u25A0");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "\u2556");
+    EXPECT_EQ(lines[1].substr(0, 3), "\u2502");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 3), "\u2551");
+    EXPECT_EQ(lines[3].substr(0, 6), "\u2558\u2550");
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 3), "\u255D");
+    // Every box byte became three bytes; nothing else changed.
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.size(), 77u + 2 * (line == lines[0] || line == lines[3] ? 77u : 4u));
+    EXPECT_EQ(BannerAsUtf8("plain \xE9 text\r\n"), "plain \xE9 text\r\n");
 }

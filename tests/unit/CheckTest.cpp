@@ -1,5 +1,7 @@
-// The verdict in 64-bit arithmetic, and the file name shown by each platform's rule.
-#include "../../table/Check.h"
+// The verdict in 64-bit arithmetic, the report's lines, and the file name shown
+// by each platform's rule.
+#include "../../app/Report.h"
+#include "../../table/Verdict.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@ TEST(Check, VerdictAndRealCount)
         {1250, 193, 72, 0, false, -2, -50},          // the size query found nothing
         {5, 1000, 100, 500, false, -5, -1},          // shorter than its header
         {-1, 193, 72, 90194, false, 1250, 0},
+        {-1, 65, 32, 34, false, -1, 0},             // a negative count never agrees
         {7, 65535, 10, 65536 + 70, true, 7, 0},
         {70000, 193, 65535, 292482898, false, 4462, 65534},  // would wrap in 32 bits
         {70000, 193, 65535, 4587450194LL, true, 70000, 0},
@@ -39,34 +42,51 @@ TEST(Check, VerdictAndRealCount)
 TEST(Check, RecordSizeZeroIsConsistentOnlyAtHeaderPlusOne)
 {
     for (std::int32_t count : {0, 1, 1000, -1}) {
-        EXPECT_TRUE(JudgeTable(Make(count, 193, 0), 194).Consistent);
+        EXPECT_EQ(JudgeTable(Make(count, 193, 0), 194).Consistent, count >= 0);
         TVerdict verdict = JudgeTable(Make(count, 193, 0), 195);
         EXPECT_FALSE(verdict.Consistent);
         EXPECT_FALSE(verdict.Countable);
     }
 }
 
-static bool NoLeadBytes(unsigned char) { return false; }
-// Stands in for a double-byte code page whose lead bytes are 0x81 to 0x9F.
-static bool ShiftJisLead(unsigned char byte) { return byte >= 0x81 && byte <= 0x9F; }
+TEST(Check, EmptySlotsAtTheEndAreNotCounted)
+{
+    // {count, header, record, size, empty slots, real count, remainder}
+    const struct {
+        std::int32_t Count; int HeaderSize, RecordSize; std::int64_t FileSize, Empty, RealCount, Remainder;
+    } Cases[] = {
+        {1250, 193, 72, 90194 + 3 * 72, 3, 1250, 216},        // three slots of zeros and one zero byte
+        {1250, 193, 72, 90193 + 72, 1, 1250, 71},             // one slot of zeros, no end-of-file byte
+        {1250, 193, 72, 90193 + 2 * 72, 2, 1250, 143},
+        {1250, 193, 72, 90194 + 3 * 72, 1, 1252, 72},
+        {1250, 193, 72, 90194 + 3 * 72, 0, 1253, 0},
+    };
+    for (const auto& c : Cases) {
+        TDbfHeader header = Make(c.Count, c.HeaderSize, c.RecordSize);
+        TVerdict verdict = JudgeTable(header, c.FileSize, c.Empty);
+        EXPECT_FALSE(verdict.Consistent);
+        EXPECT_EQ(verdict.RealCount, c.RealCount) << c.FileSize << "/" << c.Empty;
+        EXPECT_EQ(verdict.Remainder, c.Remainder) << c.FileSize << "/" << c.Empty;
+    }
+}
 
 TEST(Check, ShownFileName)
 {
-    const struct { const char* Path; const char* Separators; bool (*Lead)(unsigned char); const char* Shown; } Cases[] = {
-        {"C:\\DATA\\CLIENTS.DBF", "\\:", NoLeadBytes, "CLIENTS.DBF"},
-        {"D:CLIENTS.DBF", "\\:", NoLeadBytes, "CLIENTS.DBF"},
-        {"CLIENTS.DBF", "\\:", NoLeadBytes, "CLIENTS.DBF"},
-        {"..\\DATA/CLIENTS.DBF", "\\:", NoLeadBytes, "DATA/CLIENTS.DBF"},
-        {"C:\\DATA\\", "\\:", NoLeadBytes, ""},
-        // 0x95 0x5C is one character whose second byte happens to be a backslash.
-        {"C:\\\x95\x5C.DBF", "\\:", ShiftJisLead, "\x95\x5C.DBF"},
-        {"C:\\\x95\x5C.DBF", "\\:", NoLeadBytes, ".DBF"},
-        {"/data/CLIENTS.DBF", "/", NoLeadBytes, "CLIENTS.DBF"},
-        {"a\\b:c.dbf", "/", NoLeadBytes, "a\\b:c.dbf"},
-        {"dir/", "/", NoLeadBytes, ""},
+    const struct { const char* Path; const char* Separators; const char* Shown; } Cases[] = {
+        {"C:\\DATA\\CLIENTS.DBF", "\\:", "CLIENTS.DBF"},
+        {"D:CLIENTS.DBF", "\\:", "CLIENTS.DBF"},
+        {"CLIENTS.DBF", "\\:", "CLIENTS.DBF"},
+        {"..\\DATA/CLIENTS.DBF", "\\:", "DATA/CLIENTS.DBF"},
+        {"C:\\DATA\\", "\\:", ""},
+        // Names are UTF-8 inside the tool on every platform: no byte of a
+        // multi-byte character is ever a separator.
+        {"C:\\\xE8\xA1\xA8.DBF", "\\:", "\xE8\xA1\xA8.DBF"},
+        {"/data/CLIENTS.DBF", "/", "CLIENTS.DBF"},
+        {"a\\b:c.dbf", "/", "a\\b:c.dbf"},
+        {"dir/", "/", ""},
     };
     for (const auto& c : Cases)
-        EXPECT_EQ(ShownFileName(c.Path, c.Separators, c.Lead), c.Shown) << c.Path;
+        EXPECT_EQ(ShownFileName(c.Path, c.Separators), c.Shown) << c.Path;
 }
 
 TEST(Check, ReportLinesOnAMismatchAndOnRecordSizeZero)

@@ -1,5 +1,7 @@
-// What the repair plans to write: the new count and where the end-of-file byte goes.
-#include "../../table/Repair.h"
+// What the repair plans to write: the new count and where the end-of-file byte
+// goes; and what it refuses.
+#include "../../app/Repair.h"
+#include "../../table/Plan.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +23,11 @@ TEST(Repair, PlanKeepsEveryWholeRecordAndEndsInTheMarker)
         {"4 GiB + 100", 0, 193, 72, 4294967396LL, 59652322, 4294967378LL},
         {"largest count", 0, 12, 1, 12 + 2147483647LL, 2147483647, 12 + 2147483648LL},
     };
+    // Each case also with slots that hold no record at its end: they go with
+    // the partial record.
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, c.Count, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        TRepairPlan plan = PlanRepair(header, c.FileSize);
+        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, fvAgree, true);
         EXPECT_EQ(plan.Refusal, rfNone) << c.Case;
         EXPECT_EQ(plan.NewCount, c.NewCount) << c.Case;
         EXPECT_EQ(plan.MarkerOffset + 1, c.NewLength) << c.Case;
@@ -46,7 +50,41 @@ TEST(Repair, RefusesWhatItCannotMend)
     };
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, 1, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        EXPECT_EQ(PlanRepair(header, c.FileSize).Refusal, c.Refusal) << c.HeaderSize << "/" << c.FileSize;
+        EXPECT_EQ(PlanRepair(header, c.FileSize, 0, fvAgree, true).Refusal, c.Refusal)
+            << c.HeaderSize << "/" << c.FileSize;
         EXPECT_STRNE(RefusalText(c.Refusal), "");
+    }
+}
+
+TEST(Repair, EmptySlotsAreDroppedWithThePartialRecord)
+{
+    TDbfHeader header = {3, 104, 11, 23, 1250, 193, 72};
+    // 1250 records, three slots of zeros, one more zero byte.
+    TRepairPlan plan = PlanRepair(header, 90194 + 3 * 72, 3, fvAgree, true);
+    EXPECT_EQ(plan.Refusal, rfNone);
+    EXPECT_EQ(plan.NewCount, 1250);
+    EXPECT_EQ(plan.MarkerOffset + 1, 90194);
+    // A hole of 8 GiB after two records: the count fits once the empty slots go.
+    TDbfHeader big = {3, 104, 11, 23, 2, 32, 2};
+    std::int64_t size = 32 + 8LL * 1024 * 1024 * 1024;
+    plan = PlanRepair(big, size, (size - 32) / 2 - 2, fvAgree, true);
+    EXPECT_EQ(plan.Refusal, rfNone);
+    EXPECT_EQ(plan.NewCount, 2);
+}
+
+TEST(Repair, RefusesWhatTheFieldsDenyAndWhatCannotBeWritten)
+{
+    TDbfHeader header = {3, 104, 11, 23, 5, 193, 72};
+    const struct { TFieldsVerdict Fields; bool Writable; TRefusal Refusal; } Cases[] = {
+        {fvUnreadable, true, rfNone},
+        {fvAgree, true, rfNone},
+        {fvRecordSizeDenied, true, rfRecordSizeDenied},
+        {fvHeaderSizeDenied, true, rfHeaderSizeDenied},
+        {fvAgree, false, rfNotWritable},
+        {fvRecordSizeDenied, false, rfRecordSizeDenied},
+    };
+    for (const auto& c : Cases) {
+        EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, c.Fields, c.Writable).Refusal, c.Refusal);
+        EXPECT_STRNE(RefusalText(c.Refusal == rfNone ? rfShortFile : c.Refusal), "");
     }
 }

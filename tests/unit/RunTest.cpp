@@ -27,3 +27,18 @@ TEST(Notices, ConsoleLineGetsTwoBlanksUnlessItStartsWithOne)
     for (const auto& c : Cases)
         EXPECT_EQ(NoticeLine(c.Message), c.Line);
 }
+
+TEST(Run, HelpAndVersionOnlyAsTheOnlyArgument)
+{
+    const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr};
+    const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", nullptr, nullptr}, nullptr, nullptr};
+    const struct { const TBuildNames* Names; int Count; const char* First; TConvention Asked; } Cases[] = {
+        {&Posix, 1, "--help", cvHelp}, {&Posix, 1, "-h", cvHelp}, {&Posix, 1, "--version", cvVersion},
+        {&Posix, 2, "--help", cvNone},     // with a second argument it names a table
+        {&Posix, 1, "./--help", cvNone}, {&Posix, 1, "/?", cvNone}, {&Posix, 1, "--HELP", cvNone},
+        {&Windows, 1, "/?", cvHelp}, {&Windows, 1, "--help", cvNone}, {&Windows, 1, "--version", cvNone},
+        {&Windows, 0, "", cvNone},
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(ConventionAsked(c.Count, c.First, *c.Names), c.Asked) << c.First;
+}

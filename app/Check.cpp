@@ -1,0 +1,63 @@
+// On a mismatch the table is opened once more, before the report is written:
+// slots beyond the header's count may hold no record (the report must not count
+// them), and the field descriptors must confirm the sizes a repair would trust.
+#include "Check.h"
+
+#include "Banner.h"
+#include "Console.h"
+#include "Notices.h"
+#include "Repair.h"
+#include "Report.h"
+#include "TableFile.h"
+#include "../platform/Platform.h"
+#include "../table/DbfHeader.h"
+#include "../table/Plan.h"
+#include "../table/Verdict.h"
+
+// Reads the tail and the whole header. When it cannot, the report's facts go to
+// the console, then the notice that says why no verdict was reached.
+static bool Inspect(const std::string& path, const std::string& facts, std::vector<unsigned char>& headerBytes,
+                    TTailScan& tail)
+{
+    bool writable = false;
+    TLook look = lkFailed;
+    if (OpenTable(path, writable)) {
+        look = LookAtTable(headerBytes, tail);
+        OsCloseTable();
+    }
+    if (look == lkSame)
+        return true;
+    Out(facts);
+    ReportMessage(look == lkChanged ? "File changed since the check, nothing corrected" : "File read error", dkError);
+    return false;
+}
+
+void CheckTable(const std::string& path, bool writable)
+{
+    std::string shown = ShownFileName(path, OsPathSeparators());
+    TVerdict verdict = JudgeTable(Header, FileSize);
+    if (verdict.Consistent) {
+        Report = BuildReport(shown, Header, FileSize, verdict);
+        std::string success = "  Ok, no errors detected";
+        Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
+        if (!ForceFix)
+            OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
+        return;
+    }
+    std::vector<unsigned char> headerBytes;
+    TTailScan tail = {true, 0};
+    if (HasUnvouchedSlots(Header, FileSize) || RefusalBySize(Header, FileSize) == rfNone) {
+        TVerdict facts = verdict;
+        facts.Consistent = true;   // lines 1 to 8 only
+        if (!Inspect(path, BuildReport(OsNameForOutput(shown), Header, FileSize, facts), headerBytes, tail))
+            return;
+    }
+    verdict = JudgeTable(Header, FileSize, tail.EmptySlots);
+    Report = BuildReport(shown, Header, FileSize, verdict);
+    Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
+    TFieldsVerdict fields = fvUnreadable;
+    if (headerBytes.size() >= Header.HeaderSize && Header.HeaderSize > 0)
+        fields = JudgeFields(headerBytes.data(), Header.HeaderSize, Header.RecordSize);
+    RepairHeader(path, PlanRepair(Header, FileSize, tail.EmptySlots, fields, writable), tail.EmptySlots,
+                 headerBytes);
+}

@@ -1,0 +1,9 @@
+// The consistency check: does the header's record count agree with the file's
+// length? Builds the report, prints it, and on a mismatch hands over to the
+// repair.
+#pragma once
+
+#include <string>
+
+// Entered with Header and FileSize from the first read and the table closed.
+void CheckTable(const std::string& path, bool writable);

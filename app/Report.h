@@ -1,0 +1,19 @@
+// The report of the check: the file's name, the header's fields, the file's
+// size and, on a mismatch, the error details. Pure, so that it is tested
+// without any I/O.
+#pragma once
+
+#include "../table/DbfHeader.h"
+#include "../table/Verdict.h"
+
+#include <string>
+
+// The path without its directory, by the platform's separators.
+std::string ShownFileName(const std::string& path, const char* separators);
+
+// Report lines 1 to 8 and, on a mismatch, 9 to 12, each with CR LF.
+std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
+                        std::int64_t fileSize, const TVerdict& verdict);
+
+// The report as the dialogs show it; set by the check, read by the repair.
+extern std::string Report;

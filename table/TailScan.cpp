@@ -1,0 +1,89 @@
+// The scan goes backward in large reads that grow from 64 KiB to 4 MiB, so the
+// usual damage (records appended, header not updated) costs one small read and
+// a long run of zeros is read at the disk's speed. Holes of a sparse file are
+// never read: they are zeros, and every slot inside one holds no record.
+#include "TailScan.h"
+#include "Verdict.h"
+
+#include <algorithm>
+
+bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize)
+{
+    for (std::size_t i = 1; i < recordSize; i++)
+        if (slot[i] != 0x00 && slot[i] != 0x1A)
+            return false;
+    return recordSize > 1;
+}
+
+namespace {
+
+const std::int64_t FirstRead = 64 * 1024, LargestRead = 4 * 1024 * 1024;
+
+struct TScan {
+    const TDbfHeader& Header;
+    const TTableReader& Reader;
+    std::int64_t Slots;        // slots below this one are still to look at
+    std::int64_t Empty;
+    std::int64_t ReadBytes;    // size of the next read
+    std::vector<unsigned char> Buffer;
+};
+
+std::int64_t SlotOffset(const TScan& scan, std::int64_t slot)
+{
+    return scan.Header.HeaderSize + slot * std::int64_t(scan.Header.RecordSize);
+}
+
+// Looks at slots [low, Slots) from the top down. False when a read failed;
+// done is set at the first slot that holds data.
+bool ScanSlots(TScan& scan, std::int64_t low, bool& done)
+{
+    const std::int64_t size = scan.Header.RecordSize;
+    while (scan.Slots > low) {
+        std::int64_t count = std::min(scan.Slots - low, std::max<std::int64_t>(1, scan.ReadBytes / size));
+        std::int64_t first = scan.Slots - count;
+        scan.Buffer.resize(static_cast<std::size_t>(count * size));
+        long got = scan.Reader.ReadAt(SlotOffset(scan, first), scan.Buffer.data(), scan.Buffer.size());
+        if (got != static_cast<long>(scan.Buffer.size()))
+            return false;
+        for (std::int64_t slot = count - 1; slot >= 0; slot--) {
+            if (!SlotHoldsNoRecord(scan.Buffer.data() + slot * size, static_cast<std::size_t>(size))) {
+                done = true;
+                return true;
+            }
+            scan.Empty++;
+            scan.Slots--;
+        }
+        scan.ReadBytes = std::min(LargestRead, scan.ReadBytes * 2);
+    }
+    return true;
+}
+
+} // namespace
+
+TTailScan ScanTail(const TDbfHeader& header, std::int64_t fileSize, const TTableReader& reader)
+{
+    TTailScan result = {true, 0};
+    if (!HasUnvouchedSlots(header, fileSize))
+        return result;
+    std::int64_t vouched = std::max<std::int64_t>(header.RecordCount, 0);
+    TScan scan = {header, reader, WholeSlots(header, fileSize), 0, FirstRead, {}};
+    std::vector<TByteRange> ranges;
+    if (!reader.DataRanges(SlotOffset(scan, vouched), SlotOffset(scan, scan.Slots), ranges))
+        return {false, 0};
+    bool done = false;
+    for (auto range = ranges.rbegin(); range != ranges.rend() && !done; ++range) {
+        // Slots wholly above this range lie in a hole: zeros, no record.
+        std::int64_t top = (range->To - 1 - header.HeaderSize) / header.RecordSize + 1;
+        std::int64_t bottom = std::max(vouched, (range->From - header.HeaderSize) / header.RecordSize);
+        if (top < scan.Slots) {
+            scan.Empty += scan.Slots - top;
+            scan.Slots = top;
+        }
+        if (!ScanSlots(scan, std::max(bottom, vouched), done))
+            return {false, 0};
+    }
+    if (!done)
+        scan.Empty += scan.Slots - vouched;
+    result.EmptySlots = scan.Empty;
+    return result;
+}

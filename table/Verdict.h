@@ -1,0 +1,28 @@
+// Does the header's record count agree with the file's length, and how many
+// records does the length really hold? Pure arithmetic in 64 bits: no table
+// length and no header can wrap it.
+#pragma once
+
+#include "DbfHeader.h"
+
+#include <cstdint>
+
+// Whole record slots after the header, every byte counted (an end-of-file byte
+// too); 0 when there is no record size or the file is shorter than its header.
+std::int64_t WholeSlots(const TDbfHeader& header, std::int64_t fileSize);
+
+// Slots the header does not vouch for: from max(RecordCount, 0) to the last
+// whole slot. Only these may turn out to hold no record (TailScan.h).
+bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize);
+
+struct TVerdict {
+    std::int64_t Expected;    // header + records + one end-of-file byte
+    bool Consistent;
+    bool Countable;           // false when RecordSize is 0: nothing to divide by
+    std::int64_t RealCount;   // whole records after the header and the marker byte
+    std::int64_t Remainder;   // bytes left over, signed like the dividend
+};
+
+// emptySlots: trailing slots beyond the header's count that hold no record
+// (TailScan.h); they are not counted, and their bytes join the remainder.
+TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t emptySlots = 0);
