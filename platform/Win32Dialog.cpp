@@ -7,6 +7,7 @@
 // into WM_COMMAND IDCANCEL whether or not a Cancel button exists, so a CBT hook
 // subclasses the box as it is activated and ends it with IDNO on IDCANCEL.
 #include "Platform.h"
+#include "Win32Text.h"
 
 #include <windows.h>
 
@@ -19,7 +20,7 @@ static LRESULT CALLBACK QuestionProc(HWND box, UINT message, WPARAM wParam, LPAR
         EndDialog(box, IDNO);
         return 0;
     }
-    return CallWindowProcA(BoxProc, box, message, wParam, lParam);
+    return CallWindowProcW(BoxProc, box, message, wParam, lParam);
 }
 
 static LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam)
@@ -27,7 +28,7 @@ static LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam)
     if (code == HCBT_ACTIVATE && !BoxProc) {
         HWND box = reinterpret_cast<HWND>(wParam);
         BoxProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(QuestionProc)));
+            SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(QuestionProc)));
     }
     return CallNextHookEx(Hook, code, wParam, lParam);
 }
@@ -38,7 +39,7 @@ static bool DesktopVisible()
 {
     USEROBJECTFLAGS flags;
     HWINSTA station = GetProcessWindowStation();
-    if (!station || !GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr))
+    if (!station || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr))
         return false;
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
@@ -47,16 +48,18 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
 {
     if (!DesktopVisible())
         return daNone;
-    const char* caption = kind == dkWarning ? "Warning" : kind == dkError ? "Error" : "Information";
+    const wchar_t* caption = kind == dkWarning ? L"Warning" : kind == dkError ? L"Error" : L"Information";
     UINT icon = kind == dkWarning ? MB_ICONWARNING : kind == dkError ? MB_ICONERROR : MB_ICONINFORMATION;
     UINT style = icon | MB_TASKMODAL | MB_SETFOREGROUND |
-                 (buttons == dbYesNo ? MB_YESNO | MB_DEFBUTTON1 : MB_OK);
-    if (buttons == dbYesNo) {
+                 (buttons == dbYesNo ? MB_YESNO | MB_DEFBUTTON1 : buttons == dbYesNoNoFirst ? MB_YESNO | MB_DEFBUTTON2
+                                                                                       : MB_OK);
+    if (buttons != dbOk) {
         BoxProc = nullptr;
-        Hook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
+        Hook = SetWindowsHookExW(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
     }
     // 0 when the box could not be shown at all; like any answer but Yes.
-    int result = MessageBoxA(nullptr, text.c_str(), caption, style);
+    // The text is UTF-8 inside the tool: a file name shows as it is.
+    int result = MessageBoxW(nullptr, Wide(text, CP_UTF8).c_str(), caption, style);
     if (Hook) {
         UnhookWindowsHookEx(Hook);
         Hook = nullptr;

@@ -1,20 +1,29 @@
 // Win32 implementation of the platform layer, except the dialog (Win32Dialog.cpp).
-// The arguments come from GetCommandLineA by the tool's own splitting rule; the
-// table is a handle opened so that others may read it but not write it.
+// Everything that names a file goes through the wide calls: the ANSI ones map
+// an unmappable character to a look-alike ("best fit"), so that a name with
+// a character outside the code page could open, and mend, another file.
+// Inside the tool names are UTF-8; they meet a code page only on their way to
+// redirected output. The table is a handle that others may read but not write.
 #include "Platform.h"
 #include "CommandLine.h"
 #include "Faults.h"
+#include "Win32Text.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 static std::vector<std::string> Words;   // Words[0] is the program's own name
 static HANDLE Table = INVALID_HANDLE_VALUE;
+static bool OutIsConsole = false;
 
 void OsStartup(int, char**)
 {
-    Words = SplitCommandLine(GetCommandLineA());
+    for (const std::wstring& word : SplitCommandLine(GetCommandLineW()))
+        Words.push_back(Utf8(word));
     // No "insert a disk" or "cannot read drive" boxes: a failed open is a result.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    DWORD mode;
+    OutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
 void OsShutdown()
@@ -48,34 +57,90 @@ static bool WriteAll(HANDLE handle, const char* bytes, std::size_t count)
     return true;
 }
 
+// A console shows characters, not bytes: whatever its code page, the text
+// arrives as UTF-16 and every character shows as it is.
+static bool WriteConsoleAll(HANDLE handle, const std::wstring& text)
+{
+    const wchar_t* at = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        DWORD chunk = left > 0x4000 ? 0x4000 : static_cast<DWORD>(left);
+        DWORD done = 0;
+        if (!WriteConsoleW(handle, at, chunk, &done, nullptr) || done == 0)
+            return false;
+        at += done;
+        left -= done;
+    }
+    return true;
+}
+
 bool OsWriteOut(const char* bytes, std::size_t count)
 {
     if (OsFaultAt("out") != fNone)
         return false;
-    return WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (OutIsConsole)
+        return WriteConsoleAll(out, Wide(std::string(bytes, count), CP_UTF8));
+    return WriteAll(out, bytes, count);
 }
 
-void OsReportOutputFault()
+bool OsOutputIsUnicode()
 {
-    static const char Text[] = "hdrmend: input/output error writing to standard output\r\n";
-    WriteAll(GetStdHandle(STD_ERROR_HANDLE), Text, sizeof Text - 1);
+    return OutIsConsole;
 }
 
-bool OsOpenTable(const std::string& path)
+std::string OsNameForOutput(const std::string& name)
 {
-    if (Table != INVALID_HANDLE_VALUE || OsFaultAt("open") != fNone)
-        return false;
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
+    return OutIsConsole ? name : Ansi(Wide(name, CP_UTF8));
+}
+
+void OsWriteError(const std::string& text)
+{
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
+}
+
+// Paths of MAX_PATH characters and more open only in their "\\?\" form, which
+// must be absolute and takes no relative parts.
+static std::wstring TablePath(const std::string& path)
+{
+    std::wstring wide = Wide(path, CP_UTF8);
+    if (wide.size() < MAX_PATH - 12 || wide.compare(0, 4, L"\\\\?\\") == 0 || wide.compare(0, 4, L"\\\\.\\") == 0)
+        return wide;
+    DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return wide;
+    std::wstring full(length, L'\0');
+    length = GetFullPathNameW(wide.c_str(), length, &full[0], nullptr);
+    full.resize(length);
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+TTableOpen OsOpenTable(const std::string& path, bool forWriting)
+{
+    if (Table != INVALID_HANDLE_VALUE)
+        return toFailed;
+    TFault fault = OsFaultAt("open");
+    if (fault == fDenied && forWriting)
+        return toNotWritable;
+    if (fault != fNone && fault != fDenied)
+        return toFailed;
+    DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    HANDLE handle = CreateFileW(TablePath(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return forWriting && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) ? toNotWritable
+                                                                                              : toFailed;
+    }
     // CON, a named pipe or a device would open and then block on the read.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        return false;
+        return toFailed;
     }
     Table = handle;
-    return true;
+    return toOpened;
 }
 
 static bool Seek(std::int64_t offset)
@@ -122,6 +187,36 @@ bool OsTableLength(std::int64_t& length)
     return true;
 }
 
+bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+{
+    ranges.clear();
+    if (OsFaultAt("ranges") != fNone)
+        return false;
+    FILE_ALLOCATED_RANGE_BUFFER query, found[64];
+    query.FileOffset.QuadPart = from;
+    query.Length.QuadPart = to - from;
+    for (;;) {
+        DWORD bytes = 0;
+        BOOL done = DeviceIoControl(Table, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, found, sizeof found,
+                                    &bytes, nullptr);
+        if (!done && GetLastError() != ERROR_MORE_DATA) {
+            // Not NTFS, or wine (ERROR_NOT_SUPPORTED): every byte may hold data.
+            ranges.assign(1, TByteRange{from, to});
+            return true;
+        }
+        DWORD count = bytes / sizeof found[0];
+        for (DWORD i = 0; i < count; i++) {
+            std::int64_t start = found[i].FileOffset.QuadPart;
+            ranges.push_back(TByteRange{start, start + found[i].Length.QuadPart});
+        }
+        if (done || count == 0)
+            return true;
+        std::int64_t next = ranges.back().To;
+        query.FileOffset.QuadPart = next;
+        query.Length.QuadPart = to - next;
+    }
+}
+
 bool OsSetTableLength(std::int64_t length)
 {
     // Without this check SetEndOfFile would cut wherever the pointer was left.
@@ -145,24 +240,20 @@ bool OsCloseTable()
     return OsFaultAt("close") == fNone && closed;
 }
 
-std::int64_t OsFindFileSize(const std::string& name)
-{
-    if (OsFaultAt("find") != fNone)
-        return 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(name.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    FindClose(search);
-    return static_cast<std::int64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-}
-
 const char* OsPathSeparators()
 {
     return "\\:";
 }
 
-bool OsIsLeadByte(unsigned char byte)
+const TBuildNames& OsBuildNames()
 {
-    return IsDBCSLeadByte(byte) != 0;
+    static const TBuildNames Names = {"VX Hdrmend (Win version)", "Windows version", "hdrmend.exe",
+                                      {"/?", nullptr, nullptr}, nullptr, nullptr};
+    return Names;
+}
+
+bool OsKeysMayBeShared()
+{
+    // A message box has the keyboard to itself.
+    return false;
 }

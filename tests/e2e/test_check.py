@@ -129,9 +129,11 @@ class Check(ToolCase):
             (header(29826161, hsize=55, rsize=72), 2 ** 31, None, None),
             (header(29826161, hsize=32, rsize=72), 2 ** 31, None, b"29826161(+23 bytes)"),
             (header(0), 2 ** 32 + 100, 193 + 59652321 * 72, b"59652322(+18 bytes)"),
-            (header(0), 2 ** 32 + 100, None, b"0(+4294967202 bytes)"),
-            (header(2), 2 ** 32 + 100, 193 + 72, b"2(+4294967058 bytes)"),
         ]
+        # Wine cannot tell a hole from data and reads all 4 GiB of it.
+        if not harness.WINDOWS:
+            cases += [(header(0), 2 ** 32 + 100, None, b"0(+4294967202 bytes)"),
+                      (header(2), 2 ** 32 + 100, 193 + 72, b"2(+4294967058 bytes)")]
         for data, size, record_at, error in cases:
             with self.subTest(size=size, record_at=record_at):
                 self.put("BIG.DBF", data)

@@ -95,7 +95,9 @@ class Repair(ToolCase):
         # Sparse: 59652322 whole slots of 72 bytes after a 193-byte header, then
         # 19 bytes. With data in the last slot, every slot is kept; with a hole
         # after the header's 5 records, the hole's slots go with the partial one.
-        for last_slot, count in ((b" " + b"R" * 71, 59652322), (None, 5)):
+        # Wine cannot tell a hole from data and would read all 4 GiB of it.
+        cases = [(b" " + b"R" * 71, 59652322)] + ([] if harness.WINDOWS else [(None, 5)])
+        for last_slot, count in cases:
             with self.subTest(count=count):
                 self.put("BIG.DBF", header(5))
                 if last_slot:

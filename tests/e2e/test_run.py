@@ -4,7 +4,7 @@ import subprocess
 import unittest
 
 import harness
-from harness import CRLF, HEAD, USAGE, ToolCase, table, opened
+from harness import CRLF, HEAD, USAGE, ToolCase, opened, report, table
 
 
 class Usage(ToolCase):
@@ -99,6 +99,52 @@ class WindowsSharing(ToolCase):
             status, out, _ = self.run_tool("HELD.DBF")
             self.assertEqual(status, 0)
         self.assertEqual(out, expected)
+
+@unittest.skipIf(not harness.WINDOWS, "Windows names")
+class WindowsNames(ToolCase):
+    """Names reach the file system through the wide calls: no code page may turn
+    a name into another file's, and no name is too long or too foreign to open."""
+    UTF8 = {"LANG": "C.UTF-8"}   # wine reads the Unix command line in this character set
+
+    def test_a_look_alike_name_never_opens_the_other_file(self):
+        damaged, sound = table(5, records=6), table(5)
+        self.put("abc.dbf", damaged)
+        self.put("\u0101bc.dbf", sound)
+        for switch in ("/F", "/\uff26"):     # a fullwidth F is no switch either
+            status, out, _ = self.run_tool("\u0101bc.dbf", switch, env=self.UTF8)
+            self.assertEqual(status, 0)
+            # Redirected output gets the ANSI code page; a character it lacks shows as '?'.
+            self.assertEqual(out, HEAD + opened(b"?bc.dbf") + report(b"?bc.dbf", 5, 193, 72, len(sound)) +
+                             b"  Ok, no errors detected\r\n")
+        self.assertEqual((self.get("abc.dbf"), self.get("\u0101bc.dbf")), (damaged, sound))
+
+    def test_names_outside_the_code_page_and_beyond_260_characters(self):
+        deep = os.path.join(*["d" * 50] * 5)
+        os.makedirs(self.path(deep))
+        long_path = "Z:" + self.path(os.path.join(deep, "LONG.DBF")).replace("/", "\\")
+        self.assertGreater(len(long_path), 260)
+        for name, arg in (("\u8868.dbf", "\u8868.dbf"), (os.path.join(deep, "LONG.DBF"), long_path)):
+            with self.subTest(arg=arg[-20:]):
+                self.put(name, table(5, records=6))
+                status, out, _ = self.run_tool(arg, "/F", env=self.UTF8)
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
+                self.assertEqual(self.get(name), table(6))
+
+    def test_the_report_describes_one_file(self):
+        # Two files whose names differ in case only: whichever the open finds,
+        # its count and its size are shown together, and it is mended alone.
+        damaged, sound = table(5, records=6), table(5)
+        self.put("CASE.DBF", damaged)
+        self.put("case.dbf", sound)
+        status, out, _ = self.run_tool("Case.Dbf", "/F")
+        self.assertNotIn(b"File changed", out)
+        if self.get("CASE.DBF") == damaged:
+            self.assertIn(report(b"Case.Dbf", 5, 193, 72, len(sound)) + b"  Ok, no errors detected", out)
+        else:
+            self.assertIn(report(b"Case.Dbf", 5, 193, 72, len(damaged), error=b"6(+0 bytes)"), out)
+            self.assertEqual(self.get("CASE.DBF"), table(6))
+        self.assertEqual(self.get("case.dbf"), sound)
+
 
 class Switch(ToolCase):
     """Only "/F" or "/f" as argument 2 suppresses the dialogs. With no terminal the
