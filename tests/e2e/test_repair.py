@@ -67,6 +67,35 @@ class Repair(ToolCase):
                 _, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertTrue(out.endswith(OK_LINE))
 
+    def test_slots_that_hold_no_record(self):
+        # What a crash, a power cut or a copy tool leaves after the records the
+        # header counts. (name, header's count, records, bytes after them,
+        # count shown, remainder shown, count after the repair)
+        zero, pad = b"\0" * 72, b"\x1a" * 72
+        flag_only = b" " + b"\0" * 71
+        cases = [
+            ("three slots of zeros and a zero byte", 1250, 1250, b"\x1a" + zero * 3, 1250, 216, 1250),
+            ("three slots of zeros and a zero byte, end byte lost", 1250, 1250, zero * 3 + b"\0", 1250, 216, 1250),
+            ("0x1A padding to a 128-byte block", 1250, 1250, b"\x1a" * 127, 1250, 126, 1250),
+            ("zeros to a 512-byte sector", 1250, 1250, b"\x1a" + b"\0" * 333, 1250, 333, 1250),
+            ("only the flag bytes reached the disk", 1250, 1250, flag_only * 2 + b"\0", 1250, 144, 1250),
+            ("appended records, then zeros", 1250, 1252, b"\x1a" + zero * 2, 1252, 144, 1252),
+            ("a zero slot between records stays", 1250, 1250, zero + b" " + b"R" * 71 + b"\x1a", 1252, 0, 1252),
+            ("zero flag byte with data is a record", 1250, 1250, b"\0" + b"R" * 71 + b"\x1a", 1251, 0, 1251),
+            ("blank record of spaces is a record", 1250, 1250, b" " * 72 + b"\x1a", 1251, 0, 1251),
+            ("slots the header vouches for stay", 1252, 1250, zero * 2 + b"\x1a\x1a", 1252, 1, 1252),
+        ]
+        for name, count, records, tail, shown, remainder, after in cases:
+            with self.subTest(name):
+                data = table(count, records=records, tail=tail)
+                status, out, _ = self.repair(data)
+                self.assertEqual(out, HEAD + opened(b"T.DBF") + report(
+                    b"T.DBF", count, 193, 72, len(data), error=b"%d(+%d bytes)" % (shown, remainder)) + CORRECTED)
+                end = 193 + after * 72
+                self.assertEqual(self.get("T.DBF"), header(after) + data[12:end] + b"\x1a")
+                _, out, _ = self.run_tool("T.DBF", "/F")
+                self.assertTrue(out.endswith(OK_LINE))
+
     def test_refusals_leave_the_file_untouched(self):
         cases = [
             ("record size 0", table(9, rsize=0, tail=b"\x1a\x1a"), b"Cannot correct: the record size is 0"),

@@ -1,6 +1,8 @@
 """The run up to the header read: banner, usage, switch, open and read."""
 import os
+import shutil
 import subprocess
+import sys
 import unittest
 
 import harness
@@ -14,6 +16,29 @@ class Usage(ToolCase):
                 status, out, err = self.run_tool(*args)
                 self.assertEqual((status, out, err), (0, HEAD + USAGE, b""))
                 self.assertEqual(len(out), 429 if harness.WINDOWS else 425)
+
+
+class Conventions(ToolCase):
+    """Help and version in the way of the platform, as the only argument; no
+    dialog, no file opened. A table named like an option stays reachable."""
+
+    def test_help_and_version(self):
+        if harness.WINDOWS:
+            cases = [(["/?"], USAGE), (["--help"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
+        else:
+            more = b"  See man hdrmend for the whole story.\r\n"
+            cases = [(["--help"], USAGE + more), (["-h"], USAGE + more), (["--version"], b"hdrmend 1.02\r\n"),
+                     (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),
+                     (["--help", "/F"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.run_tool(*args), (0, expected, b""))
+
+    @unittest.skipIf(harness.WINDOWS, "POSIX option names")
+    def test_a_table_named_like_an_option(self):
+        self.put("--help", table(2))
+        status, out, _ = self.run_tool("./--help")
+        self.assertEqual(out, HEAD + opened(b"./--help") + report(b"--help", 2, 193, 72, 338) + harness.OK_LINE)
 
 
 class OpenAndRead(ToolCase):
@@ -62,6 +87,17 @@ class PosixOpen(ToolCase):
         status, out, _ = self.run_tool("PIPE.DBF", timeout=10)
         self.assertEqual((status, out), (0, HEAD + b"  Open file : PIPE.DBF ..   Cannot open file PIPE.DBF\r\n"))
 
+    def test_a_fifo_is_never_opened(self):
+        # Opening a FIFO for writing would wake a reader waiting at its other
+        # end; a device could act on the open (a tape rewinds on close).
+        os.mkfifo(self.path("WAIT.DBF"))
+        reader = subprocess.Popen([sys.executable, "-c", "open(%r, 'rb').read()" % self.path("WAIT.DBF")])
+        self.addCleanup(lambda: reader.poll() is None and (reader.kill(), reader.wait()))
+        status, out, _ = self.run_tool("WAIT.DBF", "/F", timeout=10)
+        self.assertEqual((status, out), (0, HEAD + b"  Open file : WAIT.DBF ..   Cannot open file WAIT.DBF\r\n"))
+        with self.assertRaises(subprocess.TimeoutExpired):
+            reader.wait(timeout=0.5)
+
     def test_locked_file_cannot_be_opened(self):
         import fcntl
         data = table(2, records=3)
@@ -74,12 +110,25 @@ class PosixOpen(ToolCase):
         self.assertEqual(out, HEAD + b"  Open file : LOCKED.DBF ..   Cannot open file LOCKED.DBF\r\n")
         self.assertEqual(self.get("LOCKED.DBF"), data)
 
-    @unittest.skipIf(os.geteuid() == 0, "root opens read-only files for writing")
-    def test_read_only_file_cannot_be_opened(self):
-        self.put("RO.DBF", table(1))
-        os.chmod(self.path("RO.DBF"), 0o444)
-        status, out, _ = self.run_tool("RO.DBF")
-        self.assertEqual(out, HEAD + b"  Open file : RO.DBF ..   Cannot open file RO.DBF\r\n")
+    def test_read_only_table_is_checked_and_its_repair_refused(self):
+        # Root may write any file: the tool runs as nobody then, from a copy
+        # that nobody can reach.
+        tool = harness.TOOL
+        if os.geteuid() == 0:
+            os.chmod(self.dir, 0o755)
+            shutil.copy(harness.TOOL[-1], self.path("hdrmend"))
+            tool = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", self.path("hdrmend")]
+        cases = [("RO.DBF", table(2), report(b"RO.DBF", 2, 193, 72, 338) + harness.OK_LINE),
+                 ("BAD.DBF", table(2, records=3), report(b"BAD.DBF", 2, 193, 72, 410, error=b"3(+0 bytes)") +
+                  b"\r\n  Cannot correct: the file cannot be written\r\n")]
+        for name, data, expected in cases:
+            with self.subTest(name):
+                self.put(name, data)
+                os.chmod(self.path(name), 0o444)
+                status, out, err = self.run_tool(name, "/F", tool=tool)
+                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(out, HEAD + opened(name.encode()) + expected)
+                self.assertEqual(self.get(name), data)
 
 
 @unittest.skipIf(not harness.WINDOWS, "Windows sharing modes")
@@ -182,6 +231,7 @@ class FailedOutput(ToolCase):
                     status, _, err = self.run_tool(*args, stdout=full)
                 self.assertEqual(status, 1)
                 self.assertIn(b"input/output error", err)
+                self.assertIn(b"the table was left unchanged", err)
                 self.assertEqual(err.count(b"\n"), 1)
                 self.assertEqual(self.get("T.DBF"), damaged)
 
