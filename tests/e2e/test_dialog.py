@@ -1,10 +1,14 @@
 """Dialogs on a real terminal: the tool runs on a pseudo-terminal as its
 controlling terminal, with standard output sent to a file, and the test answers
 the dialog with keys. The console bytes in the file must not change."""
+import fcntl
 import os
-import pty
 import select
+import shlex
+import shutil
 import signal
+import subprocess
+import termios
 import time
 import unittest
 
@@ -13,21 +17,53 @@ from harness import HEAD, USAGE, ToolCase, opened, report, table, OK_LINE
 
 
 class Terminal:
-    def __init__(self, case, args, env=None):
+    """The tool on a pseudo-terminal of its own, as its controlling terminal.
+    Standard output goes to a file, to a pipe (as to a pager), or to the
+    terminal itself ("tty"). The test keeps the terminal's other side open, to
+    see its modes after the tool has gone."""
+
+    def __init__(self, case, args, env=None, stdout="file", shell=False):
         self.out_path = case.path("stdout.bin")
-        out = os.open(self.out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-        pid, fd = pty.fork()
+        self.pipe = None
+        if stdout == "pipe":
+            self.pipe, out = os.pipe()
+        else:
+            out = os.open(self.out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        master, slave = os.openpty()
+        pid = os.fork()
         if pid == 0:
             try:
+                os.close(master)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
                 os.chdir(case.dir)
-                os.dup2(out, 1)
+                os.dup2(slave, 0)
+                os.dup2(slave if stdout == "tty" else out, 1)
+                os.dup2(slave, 2)
                 os.environ.update({"TERM": "xterm", "LINES": "40", "COLUMNS": "100"})
                 os.environ.update(env or {})
+                if shell:
+                    # The shell leads the terminal's session and outlives the
+                    # tool, so the terminal's modes can still be read after it.
+                    script = '"$@"; s=$?; stty -a > stty.txt; exit $s'
+                    os.execvp("sh", ["sh", "-c", script, "sh"] + harness.TOOL + list(args))
                 os.execvp(harness.TOOL[0], harness.TOOL + list(args))
             finally:
                 os._exit(127)
         os.close(out)
-        self.pid, self.fd, self.screen = pid, fd, b""
+        os.close(slave)
+        self.pid, self.fd, self.screen, self.piped = pid, master, b"", b""
+
+    def tool_pid(self):
+        """The tool's own process: the shell's child, when a shell runs it."""
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            with open("/proc/%d/task/%d/children" % (self.pid, self.pid)) as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+            time.sleep(0.05)
+        raise AssertionError("the shell started no tool")
 
     def wait_for(self, text, timeout=15):
         deadline = time.time() + timeout
@@ -48,9 +84,27 @@ class Terminal:
     def finish(self, timeout=15):
         deadline = time.time() + timeout
         while time.time() < deadline:
+            if self.pipe is not None and select.select([self.pipe], [], [], 0)[0]:
+                self.piped += os.read(self.pipe, 65536)
             done, status = os.waitpid(self.pid, os.WNOHANG)
             if done:
+                while select.select([self.fd], [], [], 0.05)[0]:
+                    try:
+                        chunk = os.read(self.fd, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    self.screen += chunk
                 os.close(self.fd)
+                if self.pipe is not None:
+                    while True:
+                        chunk = os.read(self.pipe, 65536)
+                        if not chunk:
+                            break
+                        self.piped += chunk
+                    os.close(self.pipe)
+                    return os.waitstatus_to_exitcode(status), self.piped
                 with open(self.out_path, "rb") as f:
                     return os.waitstatus_to_exitcode(status), f.read()
             try:
@@ -139,6 +193,62 @@ class Dialogs(ToolCase):
                         out[-120:])
         self.assertEqual(self.get("T.DBF"), grown)
 
+    def test_pager_on_the_same_terminal_cannot_answer_yes_by_accident(self):
+        # Standard output is a pipe, as to less: Space and Enter page there.
+        # The question opens on No; Yes takes y, or moving to it first.
+        cases = [(b" ", False), (b"\r", False), (b"y", True), (b"\t\r", True), (b"\x1b", False)]
+        for keys, repaired in cases:
+            with self.subTest(keys=keys):
+                damaged = table(5, records=7)
+                self.put("T.DBF", damaged)
+                term = Terminal(self, ["T.DBF"], stdout="pipe")
+                term.wait_for(b"Correct this error?")
+                term.send(keys)
+                if repaired:
+                    term.wait_for(b"error corrected")
+                    term.send(b"\r")
+                status, out = term.finish()
+                self.assertEqual(status, 0)
+                self.assertEqual(self.get("T.DBF"), table(7) if repaired else damaged)
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" if repaired else
+                                             b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-80:])
+
+    def test_a_signal_while_the_dialog_is_up_restores_the_terminal(self):
+        # The process ends by the signal itself (the shell shows 128 + n), the
+        # terminal as it was before: canonical, echoing, signals on, CR mapped,
+        # the cursor shown, and the table untouched.
+        for sig in (signal.SIGQUIT, signal.SIGHUP, signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                damaged = table(5, records=7)
+                self.put("T.DBF", damaged)
+                term = Terminal(self, ["T.DBF"], shell=True)
+                tool = term.tool_pid()
+                term.wait_for(b"Correct this error?")
+                term.screen = b""
+                os.kill(tool, sig)
+                status, out = term.finish()
+                self.assertEqual(status, 128 + sig)
+                with open(self.path("stty.txt")) as f:
+                    modes = f.read().split()
+                for mode in ("icanon", "echo", "isig", "icrnl"):
+                    self.assertIn(mode, modes)
+                self.assertIn(b"\x1b[?25h", term.screen)
+                self.assertEqual(self.get("T.DBF"), damaged)
+                self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n"), out[-60:])
+
+    def test_banner_on_a_terminal(self):
+        # A UTF-8 terminal gets the box as UTF-8; any other locale the bytes
+        # of code page 437; a file or a pipe always gets those bytes.
+        box = "\u250c\u2500\u2500\u25a0\u25a0\u25a0".encode() + "\u2500".encode() * 70 + "\u2556".encode()
+        for lang, top in (("C.UTF-8", box), ("C", b"\xda\xc4\xc4\xfe\xfe\xfe" + b"\xc4" * 70 + b"\xb7")):
+            with self.subTest(lang=lang):
+                self.put("T.DBF", table(2))
+                term = Terminal(self, ["T.DBF", "/F"], env={"LANG": lang, "LC_ALL": lang}, stdout="tty")
+                status, _ = term.finish()
+                self.assertEqual(status, 0)
+                self.assertTrue(term.screen.startswith(b"\r\r\n" + top + b"\r\r\n"), term.screen[:100])
+                self.assertIn(b"  Ok, no errors detected", term.screen)
+
     def test_no_usable_terminal_answers_at_once(self):
         # An unknown terminal type, and one that cannot place the cursor: the
         # dialog cannot be drawn, so the question counts as not answered Yes.
@@ -152,6 +262,42 @@ class Dialogs(ToolCase):
                 self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"))
                 self.assertEqual(self.get("T.DBF"), damaged)
                 self.assertEqual(term.screen, b"")
+
+
+@unittest.skipIf(harness.WINDOWS or not shutil.which("tmux"), "the terminal dialog inside tmux")
+class InsideTmux(ToolCase):
+    """tmux ignores the terminal's line-drawing set in a UTF-8 locale: the frame
+    must be drawn with the box characters themselves, and a file name's
+    characters show as typed."""
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30,
+                              env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+
+    def test_frame_and_name_in_a_utf8_locale(self):
+        self.socket = "hdrmend-%d" % os.getpid()
+        self.addCleanup(lambda: self.tmux("kill-server"))
+        name = "T\u00ebst\u8868.DBF"
+        self.put(name, table(5, records=7))
+        command = " ".join(shlex.quote(a) for a in harness.TOOL + [name])
+        self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-c", self.dir,
+                  "LANG=C.UTF-8 LC_ALL=C.UTF-8 %s > out.bin; sleep 60" % command)
+        deadline, screen = time.time() + 15, ""
+        while "Correct this error?" not in screen:
+            self.assertLess(time.time(), deadline, screen)
+            time.sleep(0.1)
+            screen = self.tmux("capture-pane", "-p").stdout.decode("utf-8", "replace")
+        for corner in ("\u250c", "\u2510", "\u2514", "\u2518", "\u2502", "\u2500"):
+            self.assertIn(corner, screen)
+        self.assertNotIn("lqq", screen)
+        self.assertIn("File : " + name, screen)
+        self.tmux("send-keys", "Escape")
+        deadline = time.time() + 15
+        while not self.get("out.bin").endswith(b"\r\n\r\n\r\n\r\n"):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.1)
+        self.assertEqual(self.get(name), table(5, records=7))
 
 
 if __name__ == "__main__":
