@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev python3 dpkg-dev groff-base tmux strace
           g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick
-          python3-dbf python3-dbfread)
+          python3-dbf python3-dbfread gdal-bin python3-gdal)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -23,17 +23,22 @@ fi
 python=/usr/bin/python3
 jobs=$(nproc)
 
-cmake -S . -B build -DPython3_EXECUTABLE="$python"
+# Every option the suite relies on is set here, whatever an earlier configure
+# (the README's run command, say) left in a build folder's cache; and a ctest
+# that finds no tests fails.
+cmake -S . -B build -DPython3_EXECUTABLE="$python" -DHDRMEND_TESTS=ON -DHDRMEND_SANITIZE=OFF -DHDRMEND_FUZZ=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j 2)
+(cd build && ctest --output-on-failure --no-tests=error -j 2)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, with a
 # bounded run of the fuzzer over the whole check and repair.
-CC=clang CXX=clang++ cmake -S . -B build-san -DHDRMEND_SANITIZE=ON -DHDRMEND_FUZZ=ON \
-  -DPython3_EXECUTABLE="$python"
+CC=clang CXX=clang++ cmake -S . -B build-san -DHDRMEND_TESTS=ON -DHDRMEND_SANITIZE=ON -DHDRMEND_FUZZ=ON \
+  -DHDRMEND_FUZZ_SECONDS=60 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python"
 cmake --build build-san -j "$jobs"
-(cd build-san && ctest --output-on-failure -j 2)
+(cd build-san && ctest --output-on-failure --no-tests=error -j 2)
 
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPython3_EXECUTABLE="$python"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DHDRMEND_TESTS=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python"
 cmake --build build-win -j "$jobs"
-(cd build-win && ctest --output-on-failure -j 2)
+(cd build-win && ctest --output-on-failure --no-tests=error -j 2)

@@ -8,6 +8,7 @@ The tool is started in a new session, without a controlling terminal and with
 no standard input, as CI runs it; the dialogs then cannot be shown.
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -100,6 +101,20 @@ class ToolCase(unittest.TestCase):
         """Runs the tool; returns its exit status, standard output and standard
         error. The output goes to files, not pipes: under wine, helper processes
         that the first run starts inherit the handles and would hold a pipe open."""
+        result = self._run_once(args, stdout, env, tool, timeout, cwd)
+        if WINDOWS and failed_to_run(result):
+            # Not a result of the tool: it never ends with status 1 without its
+            # line on standard error. Say so, and run once more with wine's own
+            # diagnostics switched on; a second failure shows them in the log.
+            sys.stderr.write("\nwine failed to run the tool (status %d, standard error %r); running it once "
+                             "more with WINEDEBUG=err+all\n" % (result[0], result[2]))
+            result = self._run_once(args, stdout, dict(env or {}, WINEDEBUG="err+all"), tool, timeout, cwd)
+            sys.stderr.write("second run: status %d, wine's diagnostics:\n%s\n" % (
+                result[0], result[2].decode("latin-1")))
+            result = (result[0], result[1], WINE_CHANNEL.sub(b"", result[2]))
+        return result
+
+    def _run_once(self, args, stdout, env, tool, timeout, cwd):
         full_env = dict(os.environ)
         full_env.update(env or {})
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
@@ -109,6 +124,17 @@ class ToolCase(unittest.TestCase):
             out.seek(0)
             err.seek(0)
             return proc.returncode, (out.read() if stdout is None else None), err.read()
+
+
+# What wine itself writes to standard error: its debug channels and its loader.
+WINE_CHANNEL = re.compile(rb"^(?:[0-9a-f]{4}:(?:err|fixme|warn|trace):.*|wine: .*|wineserver: .*)\r?\n", re.M)
+
+
+def failed_to_run(result):
+    """A result the tool cannot produce: status 1 with nothing on standard
+    error, or a message of wine's loader or server."""
+    status, _, err = result
+    return (status == 1 and err == b"") or err.startswith((b"wine: ", b"wineserver: "))
 
 
 def main():

@@ -37,8 +37,9 @@ class MessageBoxes(ToolCase):
         cls.env = dict(os.environ, DISPLAY=DISPLAY, WINEPREFIX=cls.prefix)
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                      env=cls.env)
-        subprocess.run(["wineserver", "-p"], timeout=60, **quiet)
         subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
+        subprocess.run(["wineserver", "-w"], timeout=300, **quiet)   # the prefix's set-up has ended
+        subprocess.run(["wineserver", "-p"], timeout=60, **quiet)
 
     @classmethod
     def tearDownClass(cls):

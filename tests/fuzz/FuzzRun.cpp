@@ -1,17 +1,19 @@
 // libFuzzer target: the whole run, check and repair, in process, on a real file,
 // through the POSIX platform layer. The input gives the 12 header bytes, the
-// file's length, the switch and the answer to the question. After every run:
+// file's length, the switch, the answer to the question, and how many bytes at
+// the file's end are zeros (as a power cut leaves them). After every run:
 //  - nothing outside bytes 0 to 11 changed but the file's end, and the one
-//    end-of-file byte after the last whole record;
+//    end-of-file byte after the last record kept;
 //  - the table changed only when the run said "Ok, error corrected", and then
-//    every whole record is kept and a fresh check agrees.
+//    every whole record is kept but the slots of zeros or padding at the end
+//    beyond the header's old count, and a fresh check agrees.
 #include "../../app/Console.h"
 #include "../../app/Notices.h"
+#include "../../app/Report.h"
 #include "../../app/Run.h"
 #include "../../platform/Platform.h"
-#include "../../table/Check.h"
 #include "../../table/DbfHeader.h"
-#include "../../table/FileSize.h"
+#include "../../table/Verdict.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,15 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     bool force = data[16] & 1;
     Answer = (data[16] >> 1) % 3 == 0 ? daYes : (data[16] >> 1) % 3 == 1 ? daNo : daNone;
 
-    // The table: the header bytes, then a pattern no repair would write.
+    std::size_t zeros = size > 18 ? (std::size_t(data[17]) | std::size_t(data[18]) << 8) % (length + 1) : 0;
+
+    // The table: the header bytes, then a pattern no repair would write, then zeros.
     std::vector<unsigned char> before(length);
     for (std::size_t i = 0; i < length; i++)
-        before[i] = i < 12 ? data[i] : static_cast<unsigned char>(i * 7 + 3);
+        before[i] = i < 12 ? data[i] : i >= length - zeros ? 0 : static_cast<unsigned char>(i * 7 + 3);
     int fd = open(TablePath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     Require(fd >= 0 && write(fd, before.data(), length) == static_cast<ssize_t>(length), "table written");
 
     Header = TDbfHeader();
     FileSize = 0;
+    TableChange = tcNone;
     Report.clear();
     ForceFix = false;
     const char* argv[] = {"hdrmend", TablePath.c_str(), force ? "/F" : "/X", nullptr};
@@ -122,7 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             "only the record count changes in the header");
     Require(now.RecordSize != 0 && length >= now.HeaderSize, "repaired only what can be repaired");
     std::int64_t whole = (std::int64_t(length) - now.HeaderSize) / now.RecordSize;
-    Require(now.RecordCount == whole, "every whole record is counted");
+    // Slots beyond the old count whose bytes after the flag are all 0x00 or
+    // 0x1A hold no record and are dropped from the end; any other slot stays.
+    std::int64_t vouched = old.RecordCount > 0 ? old.RecordCount : 0;
+    while (now.RecordSize > 1 && whole > vouched) {
+        const unsigned char* slot = before.data() + now.HeaderSize + (whole - 1) * now.RecordSize;
+        bool empty = true;
+        for (int i = 1; i < now.RecordSize; i++)
+            empty = empty && (slot[i] == 0 || slot[i] == 0x1A);
+        if (!empty)
+            break;
+        whole--;
+    }
+    Require(now.RecordCount == whole, "every whole record is counted, no empty slot beyond the old count");
     Require(std::int64_t(after.size()) == now.HeaderSize + whole * now.RecordSize + 1, "ends after the last record");
     for (std::size_t i = 12; i + 1 < after.size(); i++)
         Require(after[i] == before[i], "nothing but the header and the end written");
