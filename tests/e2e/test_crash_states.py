@@ -1,0 +1,259 @@
+"""Damage as it really happens. Real writers (python3-dbf, GDAL's ogr2ogr) run
+under strace; their table is rebuilt as it stood after each of their writes
+and truncations, as if the writer had been killed there, and a power cut adds
+its own states: a write torn at a 512-byte boundary, the last writes lost with
+the length kept (zeros), and the finished table padded by a copy tool. For
+every state, hdrmend /F must leave exactly the bytes the rules call for, a
+second check must agree, and where the writer's header was whole and nothing
+was lost, dbfread and GDAL must read every record kept.
+
+Then hdrmend is the writer: a power cut before its flush may keep any subset of
+its writes and its truncation; a second run must then give the table that an
+uninterrupted repair gives."""
+import itertools
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+
+import harness
+from harness import ToolCase
+
+try:
+    import dbf
+    import dbfread
+    from osgeo import ogr
+except ImportError:      # reported as a skip below, never as a pass
+    dbf = None
+
+HAVE_TOOLS = dbf is not None and shutil.which("strace") and shutil.which("ogr2ogr")
+ROWS = [("Ada", 36), ("Alan", 41), ("Grace", 85), ("Edsger", 72), ("Barbara", 84)]
+MORE = [("Donald", 86), ("Niklaus", 89), ("Frances", 88)]
+# Under wine every run starts a process of its own: a sample of the states.
+SAMPLE = 9 if harness.WINDOWS else 1
+
+
+def dbf_writer(rows, new=True):
+    spec = ", 'name C(10); age N(3,0)', dbf_type='db3'" if new else ""
+    return [sys.executable, "-c",
+            "import dbf, sys\n"
+            "t = dbf.Table(sys.argv[1]%s)\n"
+            "t.open(mode=dbf.READ_WRITE)\n"
+            "for r in %r: t.append(r)\n"
+            "t.close()\n" % (spec, rows), "T.DBF"]
+
+
+def csv_file(folder, name, rows):
+    with open(os.path.join(folder, name), "w") as f:
+        f.write("name,age\n" + "".join("%s,%d\n" % r for r in rows))
+
+
+def trace(command, folder, target):
+    """Runs command under strace in folder; returns the table's bytes before it
+    ran and the list of changes it made to target, in order:
+    ("write", offset, bytes), ("truncate", length) or ("sync",)."""
+    path = os.path.join(folder, target)
+    before = b""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            before = f.read()
+    log = os.path.join(folder, "strace.log")
+    subprocess.run(["strace", "-xx", "-s", "1000000", "-o", log, "-e",
+                    "trace=open,openat,creat,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,dup,dup2,dup3"]
+                   + command, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ops, fds, positions = [], set(), {}
+    text = lambda s: bytes.fromhex(s.replace("\\x", ""))
+    with open(log) as f:
+        lines = f.read().splitlines()
+    for line in lines:
+        call = re.match(r'(\w+)\((.*)\)\s+= (-?\d+)', line)
+        if not call or int(call.group(3)) < 0:
+            continue
+        name, args, result = call.group(1), call.group(2), int(call.group(3))
+        if name in ("open", "openat", "creat"):
+            opened = re.search(r'"((?:\\x[0-9a-f]{2})*)"', args)
+            if opened and os.path.basename(text(opened.group(1)).decode()) == target:
+                fds.add(result)
+                positions[result] = 0
+                if "O_TRUNC" in args or name == "creat":
+                    ops.append(("truncate", 0))
+            continue
+        fd = int(args.split(",")[0])
+        if fd not in fds:
+            continue
+        if name == "close":
+            fds.discard(fd)
+        elif name == "lseek":
+            positions[fd] = result
+        elif name in ("write", "pwrite64"):
+            data = text(re.search(r'"((?:\\x[0-9a-f]{2})*)"', args).group(1))[:result]
+            at = int(args.rsplit(",", 1)[1]) if name == "pwrite64" else positions[fd]
+            ops.append(("write", at, data))
+            if name == "write":
+                positions[fd] = at + result
+        elif name == "ftruncate":
+            ops.append(("truncate", int(args.split(",")[1])))
+        elif name in ("fsync", "fdatasync"):
+            ops.append(("sync",))
+    return before, ops
+
+
+def apply(data, ops):
+    data = bytearray(data)
+    for op in ops:
+        if op[0] == "write":
+            _, at, chunk = op
+            if len(data) < at:
+                data += b"\0" * (at - len(data))
+            data[at:at + len(chunk)] = chunk
+        elif op[0] == "truncate":
+            del data[op[1]:]
+            data += b"\0" * (op[1] - len(data))
+    return bytes(data)
+
+
+def crash_states(before, ops):
+    """(name, bytes, whole): every state a crash or a power cut can leave;
+    whole is False where bytes the writer wrote were lost."""
+    changes = [op for op in ops if op[0] != "sync"]
+    final = apply(before, changes)
+    states = []
+    for n in range(len(changes) + 1):
+        states.append(("after %d of %d changes" % (n, len(changes)), apply(before, changes[:n]), True))
+        if n < len(changes) and changes[n][0] == "write":
+            _, at, chunk = changes[n]
+            cut = (at // 512 + 1) * 512 - at
+            if cut < len(chunk):
+                torn = changes[:n] + [("write", at, chunk[:cut])]
+                states.append(("write %d torn at 512" % n, apply(before, torn), False))
+    for lost in (1, 2, 3):
+        if lost <= len(changes):
+            kept = apply(before, changes[:-lost])
+            states.append(("last %d lost, length kept" % lost, kept[:len(final)] + b"\0" * (len(final) - len(kept)),
+                           False))
+    states.append(("padded with 0x1A to 128", final + b"\x1a" * (-len(final) % 128), True))
+    states.append(("padded with zeros to 512", final + b"\0" * (-len(final) % 512), True))
+    return states
+
+
+def mended(data):
+    """The bytes hdrmend /F must leave, by the rules: a consistent or refused
+    table untouched; otherwise the count of whole slots after the header, less
+    the slots beyond the header's count at the end that hold no record (every
+    byte after the flag 0x00 or 0x1A), one end-of-file byte after them."""
+    if len(data) < 12:
+        return data
+    count, hsize, rsize = struct.unpack("<iHH", data[4:12])
+    if count >= 0 and hsize + 1 + rsize * count == len(data):
+        return data
+    if rsize == 0 or hsize < 12 or len(data) < hsize:
+        return data
+    kept = (len(data) - hsize) // rsize
+    slot = lambda i: data[hsize + i * rsize + 1:hsize + (i + 1) * rsize]
+    while rsize > 1 and kept > max(count, 0) and not slot(kept - 1).strip(b"\0\x1a"):
+        kept -= 1
+    return data[:4] + struct.pack("<i", kept) + data[8:hsize + kept * rsize] + b"\x1a"
+
+
+def records_by_readers(path):
+    """The records as dbfread and as GDAL read them; each must read them all.
+    Numbers come as numbers or as text, blanks as None or empty text."""
+    value = lambda v: None if v is None or str(v).strip() == "" else int(v)
+    by_dbfread = [(list(r.values())[0] or "", value(list(r.values())[1])) for r in dbfread.DBF(path)]
+    source = ogr.Open(path)
+    layer = source.GetLayer(0)
+    by_gdal = [(f.GetField(0) or "", value(f.GetField(1))) for f in layer]
+    return by_dbfread, by_gdal, layer.GetFeatureCount()
+
+
+@unittest.skipIf(not HAVE_TOOLS, "needs strace, python3-dbf, python3-dbfread, gdal-bin and python3-gdal")
+class CrashStates(ToolCase):
+    def writers(self):
+        """(name, folder, table file, before, changes) for each traced writer."""
+        runs = []
+        for name, setup, command, target in [
+            ("python3-dbf, new table", None, dbf_writer(ROWS), "T.DBF"),
+            ("python3-dbf, appending", dbf_writer(ROWS[:2]), dbf_writer(MORE, new=False), "T.DBF"),
+            ("ogr2ogr, new table", None, ["ogr2ogr", "-f", "ESRI Shapefile", "T.dbf", "a.csv"], "T.dbf"),
+            ("ogr2ogr -append", ["ogr2ogr", "-f", "ESRI Shapefile", "T.dbf", "a.csv"],
+             ["ogr2ogr", "-append", "-f", "ESRI Shapefile", "T.dbf", "b.csv"], "T.dbf"),
+        ]:
+            folder = self.path(re.sub(r"\W+", "-", name))
+            os.mkdir(folder)
+            csv_file(folder, "a.csv", ROWS)
+            csv_file(folder, "b.csv", MORE)
+            if setup:
+                subprocess.run(setup, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            before, ops = trace(command, folder, target)
+            self.assertTrue(any(op[0] == "write" for op in ops), name)
+            runs.append((name, folder, target, before, ops))
+        return runs
+
+    def test_every_crash_state_of_real_writers(self):
+        checked = 0
+        for writer, folder, target, before, ops in self.writers():
+            final = apply(before, [op for op in ops if op[0] != "sync"])
+            expected_rows = [(n, a) for n, a in records_by_readers(os.path.join(folder, target))[0]]
+            hsize = struct.unpack("<H", final[8:10])[0]
+            for n, (state, data, whole) in enumerate(crash_states(before, ops)):
+                if n % SAMPLE:
+                    continue
+                with self.subTest(writer=writer, state=state):
+                    checked += 1
+                    self.put("T.DBF", data)
+                    status, out, err = self.run_tool("T.DBF", "/F")
+                    self.assertEqual((status, err), (0, b""))
+                    self.assertNotIn(b"disagrees with the table's fields", out)
+                    after = self.get("T.DBF")
+                    self.assertEqual(after, mended(data), out[-300:])
+                    if len(after) < 12 or b"Cannot correct" in out:
+                        continue
+                    _, again, _ = self.run_tool("T.DBF", "/F")
+                    self.assertTrue(again.endswith(b"  Ok, no errors detected\r\n"), again[-300:])
+                    header_whole = len(data) >= hsize and data[8:hsize] == final[8:hsize] and data[0] == final[0]
+                    if whole and header_whole:
+                        count = struct.unpack("<i", after[4:8])[0]
+                        shutil.copy(self.path("T.DBF"), self.path("R.dbf"))
+                        by_dbfread, by_gdal, features = records_by_readers(self.path("R.dbf"))
+                        self.assertEqual((len(by_dbfread), features), (count, count))
+                        self.assertEqual(by_gdal, by_dbfread)
+                        # Every record kept is the writer's, or the blank one it
+                        # writes before the data.
+                        for i, row in enumerate(by_dbfread):
+                            self.assertIn(row, (expected_rows[i], ("", None)), i)
+        self.assertGreater(checked, 60 // SAMPLE)
+        sys.stderr.write("%d crash states checked\n" % checked)
+
+    @unittest.skipIf(harness.WINDOWS, "strace follows the native binary")
+    def test_power_cut_during_hdrmends_own_repair(self):
+        # (damaged table) - the header says 3; 5 records follow, then the
+        # partial or empty remains of a crash.
+        base = harness.table(3, records=5, tail=b"")
+        damaged = [base + b"P" * 30, base + b"\0" * 72 * 2 + b"\0", base + b"\x1a", base]
+        for n, data in enumerate(damaged):
+            with self.subTest(table=n):
+                self.put("T.DBF", data)
+                _, ops = trace(harness.TOOL + ["T.DBF", "/F"], self.dir, "T.DBF")
+                flush = ops.index(("sync",))
+                changes = ops[:flush]
+                self.assertEqual(ops[flush + 1:], [])
+                self.assertEqual([op[0] for op in changes], ["write", "write", "truncate"])
+                good = self.get("T.DBF")
+                self.assertEqual(good, mended(data))
+                for size in range(len(changes) + 1):
+                    for subset in itertools.combinations(changes, size):
+                        self.put("T.DBF", apply(data, list(subset)))
+                        status, out, _ = self.run_tool("T.DBF", "/F")
+                        self.assertEqual(status, 0)
+                        after = self.get("T.DBF")
+                        if out.endswith(b"  Ok, no errors detected\r\n"):
+                            self.assertEqual(after[:-1], good[:-1], subset)
+                        else:
+                            self.assertEqual(after, good, subset)
+
+
+if __name__ == "__main__":
+    harness.main()
