@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-packages=(cmake make g++ gcc libncurses-dev hyperfine strace time dbview python3-dbfread python3)
+packages=(cmake make g++ gcc libncurses-dev hyperfine strace time dbview python3-dbfread python3 util-linux)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -110,6 +110,55 @@ small, big = rows[("1k", "hdrmend")], rows[("4g", "hdrmend")]
 print()
 print("1 KiB against 4 GiB: wall %.2f ms and %.2f ms, memory %d KiB and %d KiB, %d and %d calls." %
       (small[0], big[0], small[1], big[1], small[2], big[2]))
+PY
+# The tail scan: slots beyond the header's count are read backward until one
+# holds data. A hole is never read; written zeros are read in large blocks.
+# Only the check is timed: without /F and without a terminal the question
+# counts as No and nothing is written.
+/usr/bin/python3 - "$work" <<'PY'
+import os, struct, sys
+work = sys.argv[1]
+hsize, rsize = 65, 100
+def head(count):
+    h = struct.pack("<BBBBiHH", 3, 126, 12, 15, count, hsize, rsize) + b"\0" * 20
+    return h + b"NAME".ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([rsize - 1, 0]) + b"\0" * 14 + b"\r"
+records = (b" " + b"x" * (rsize - 1)) * 10
+with open(os.path.join(work, "hole.dbf"), "wb") as f:        # 10 records, then 4 GiB of hole
+    f.write(head(10) + records + b"\x1a")
+    f.truncate(4 << 30)
+with open(os.path.join(work, "zeros.dbf"), "wb") as f:       # 10 records, then 256 MiB of zeros
+    f.write(head(10) + records)
+    zero = b"\0" * (1 << 20)
+    for _ in range(256):
+        f.write(zero)
+PY
+check() { echo "setsid -w $root/build-bench/hdrmend $1"; }
+zeros_at=$((65 + 10 * 100))
+cat "$work/zeros.dbf" >/dev/null   # warm cache
+for row in "1k|$(check "$work/1k.dbf")" "hole|$(check "$work/hole.dbf")" "zeros|$(check "$work/zeros.dbf")" \
+           "dd|dd if=$work/zeros.dbf of=/dev/null bs=1M iflag=skip_bytes skip=$zeros_at status=none"; do
+  name=${row%%|*}
+  hyperfine -N --warmup 5 --runs 50 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
+    hyperfine --warmup 5 --runs 50 --export-json "$work/h.json" "${row#*|}" >/dev/null
+  /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
+    "$work/h.json" "$name" >> "$work/tail.tsv"
+done
+/usr/bin/python3 - "$work/tail.tsv" >> "$out" <<'PY'
+import sys
+t = dict((n, float(v)) for n, v in (l.split() for l in open(sys.argv[1]).read().splitlines()))
+print()
+print("## The tail scan")
+print()
+print("The check alone (no /F, no terminal), on a table of 10 records followed by")
+print("a 4 GiB hole, and on one followed by 256 MiB of written zeros; beside it")
+print("the 1 KiB table's check and dd reading the same 256 MiB (warm cache).")
+print()
+print("| table | median wall (ms) | target | ratio |")
+print("|---|---:|---|---:|")
+print("| 1 KiB | %.2f | | |" % t["1k"])
+print("| 4 GiB hole after the records | %.2f | within 1.1x the 1 KiB check | %.2f |" % (t["hole"], t["hole"] / t["1k"]))
+print("| 256 MiB of zeros after the records | %.2f | within 1.3x dd | %.2f |" % (t["zeros"], t["zeros"] / t["dd"]))
+print("| dd bs=1M over those 256 MiB | %.2f | | |" % t["dd"])
 PY
 cat >> "$out" <<'MD'
 
