@@ -321,6 +321,7 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
         if (out) fclose(out); else if (outFd >= 0) close(outFd);
         return daNone;
     }
+    setlocale(LC_CTYPE, "");
     Utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     TDialogAnswer answer = daNone;
     TtyFd = fd;

@@ -24,10 +24,13 @@ void OsStartup(int argc, char** argv)
 {
     // A reader that went away must show up as a failed write, not kill us.
     signal(SIGPIPE, SIG_IGN);
-    // The user's character set, for the banner and the dialog; numbers and the
-    // report's bytes do not depend on it.
-    setlocale(LC_CTYPE, "");
-    UnicodeOut = isatty(STDOUT_FILENO) && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    // The user's character set decides how a terminal shows the banner (the
+    // dialog asks for it again). Loading the locale costs more than the rest
+    // of a run, so output to a file or a pipe never does.
+    if (isatty(STDOUT_FILENO)) {
+        setlocale(LC_CTYPE, "");
+        UnicodeOut = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    }
     // The Windows command line drops empty quoted arguments; do the same.
     Args.clear();
     for (int i = 1; i < argc; i++)

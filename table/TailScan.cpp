@@ -6,6 +6,7 @@
 #include "Verdict.h"
 
 #include <algorithm>
+#include <cstring>
 
 bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize)
 {
@@ -33,6 +34,28 @@ std::int64_t SlotOffset(const TScan& scan, std::int64_t slot)
     return scan.Header.HeaderSize + slot * std::int64_t(scan.Header.RecordSize);
 }
 
+// The offset in the buffer of the last byte that makes its slot hold data: not
+// a flag byte, neither 0x00 nor 0x1A. -1 when every slot in it is empty. Runs
+// of zeros, the common case, go by eight bytes at a time.
+std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize)
+{
+    std::int64_t at = length;
+    while (at > 0) {
+        if (at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at - 8, sizeof word);
+            if (word == 0) {
+                at -= 8;
+                continue;
+            }
+        }
+        at--;
+        if (bytes[at] != 0x00 && bytes[at] != 0x1A && at % recordSize != 0)
+            return at;
+    }
+    return -1;
+}
+
 // Looks at slots [low, Slots) from the top down. False when a read failed;
 // done is set at the first slot that holds data.
 bool ScanSlots(TScan& scan, std::int64_t low, bool& done)
@@ -45,13 +68,13 @@ bool ScanSlots(TScan& scan, std::int64_t low, bool& done)
         long got = scan.Reader.ReadAt(SlotOffset(scan, first), scan.Buffer.data(), scan.Buffer.size());
         if (got != static_cast<long>(scan.Buffer.size()))
             return false;
-        for (std::int64_t slot = count - 1; slot >= 0; slot--) {
-            if (!SlotHoldsNoRecord(scan.Buffer.data() + slot * size, static_cast<std::size_t>(size))) {
-                done = true;
-                return true;
-            }
-            scan.Empty++;
-            scan.Slots--;
+        std::int64_t last = LastDataByte(scan.Buffer.data(), count * size, size);
+        std::int64_t empty = last < 0 ? count : count - 1 - last / size;
+        scan.Empty += empty;
+        scan.Slots -= empty;
+        if (last >= 0) {
+            done = true;
+            return true;
         }
         scan.ReadBytes = std::min(LargestRead, scan.ReadBytes * 2);
     }

@@ -55,6 +55,9 @@ class Check(ToolCase):
         # The last two cannot be repaired: the repair says so instead of asking.
         cases = [
             ("negative count", table(-1, records=1250), -1, 193, 72, 90194, b"1250(+0 bytes)", None),
+            # The arithmetic comes out even here; a negative count never agrees.
+            ("negative count, even sizes", table(-1, hsize=65, rsize=32, length=34), -1, 65, 32, 34,
+             b"-1(+0 bytes)", b"\r\n  Cannot correct: the file is shorter than its header\r\n"),
             ("header size 65535", table(3, hsize=65535, rsize=10), 3, 65535, 10, 65566, None, None),
             ("record size 0, consistent", table(9, rsize=0), 9, 193, 0, 194, None, None),
             ("record size 0, mismatch", table(9, rsize=0, tail=b"\x1a\x1a"), 9, 193, 0, 195,

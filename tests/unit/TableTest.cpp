@@ -67,6 +67,8 @@ TEST(TailScan, DropsOnlyTrailingEmptySlotsBeyondTheHeadersCount)
         {"never below the header's count", 4, Zero + Zero, 1},
         {"inside the header's count", 5, Zero + Zero, 0},
         {"negative count counts as 0", -7, Zero, 1},
+        {"data only in a slot's last byte", 3, Zero + std::string(7, '\0') + "x" + Zero + Zero, 2},
+        {"a flag byte alone is no data", 3, Zero + std::string("\x2a") + std::string(7, '\0') + Zero, 3},
     };
     for (const auto& c : Cases) {
         Bytes = Records(3) + c.Tail;
