@@ -138,8 +138,8 @@ cat "$work/zeros.dbf" >/dev/null   # warm cache
 for row in "1k|$(check "$work/1k.dbf")" "hole|$(check "$work/hole.dbf")" "zeros|$(check "$work/zeros.dbf")" \
            "dd|dd if=$work/zeros.dbf of=/dev/null bs=1M iflag=skip_bytes skip=$zeros_at status=none"; do
   name=${row%%|*}
-  hyperfine -N --warmup 5 --runs 50 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
-    hyperfine --warmup 5 --runs 50 --export-json "$work/h.json" "${row#*|}" >/dev/null
+  hyperfine -N --warmup 10 --runs 200 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
+    hyperfine --warmup 10 --runs 200 --export-json "$work/h.json" "${row#*|}" >/dev/null
   /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
     "$work/h.json" "$name" >> "$work/tail.tsv"
 done
@@ -163,6 +163,17 @@ PY
 cat >> "$out" <<'MD'
 
 ## Notes
+
+- The tail scan against its targets. The 4 GiB hole is never read: two
+  lseek calls (SEEK_DATA, SEEK_HOLE) find it, and the check costs what any
+  mismatch costs, a second open and the header read; the difference to the
+  consistent 1 KiB table is within this machine's noise between runs. The
+  256 MiB of written zeros miss the 1.3x target: dd only copies the bytes
+  from the page cache, the check copies them (the same system time as dd)
+  and then looks at every one of them, 64 bytes at a time while the 1 MiB
+  block is still in the processor's cache. That look is the user time the
+  ratio shows; a table that really ends in hundreds of megabytes of zeros is
+  rare, and the scan stops at the first slot that holds data.
 
 - Wall times of about a millisecond are mostly process start-up; differences of
   a tenth of a millisecond between runs of this script are noise.

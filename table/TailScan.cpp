@@ -1,4 +1,4 @@
-// The scan goes backward in large reads that grow from 64 KiB to 4 MiB, so the
+// The scan goes backward in large reads that grow from 64 KiB to 1 MiB, so the
 // usual damage (records appended, header not updated) costs one small read and
 // a long run of zeros is read at the disk's speed. Holes of a sparse file are
 // never read: they are zeros, and every slot inside one holds no record.
@@ -18,7 +18,8 @@ bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize)
 
 namespace {
 
-const std::int64_t FirstRead = 64 * 1024, LargestRead = 4 * 1024 * 1024;
+// 1 MiB at most: the block is scanned while it is still in the processor's cache.
+const std::int64_t FirstRead = 64 * 1024, LargestRead = 1024 * 1024;
 
 struct TScan {
     const TDbfHeader& Header;
@@ -36,18 +37,23 @@ std::int64_t SlotOffset(const TScan& scan, std::int64_t slot)
 
 // The offset in the buffer of the last byte that makes its slot hold data: not
 // a flag byte, neither 0x00 nor 0x1A. -1 when every slot in it is empty. Runs
-// of zeros, the common case, go by eight bytes at a time.
+// of zeros, the common case, go by 64 bytes at a time.
+bool AllZero(const unsigned char* bytes)
+{
+    std::uint64_t words[8], any = 0;
+    std::memcpy(words, bytes, sizeof words);
+    for (std::uint64_t word : words)
+        any |= word;
+    return any == 0;
+}
+
 std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize)
 {
     std::int64_t at = length;
     while (at > 0) {
-        if (at >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at - 8, sizeof word);
-            if (word == 0) {
-                at -= 8;
-                continue;
-            }
+        if (at >= 64 && AllZero(bytes + at - 64)) {
+            at -= 64;
+            continue;
         }
         at--;
         if (bytes[at] != 0x00 && bytes[at] != 0x1A && at % recordSize != 0)
