@@ -125,7 +125,7 @@ TEST(TailScan, HolesAreNotReadAndLongRunsAreReadInLargeBlocks)
     LargestRead = 0;
     scan = ScanTail(Make(3, 32, 8), Length, Reader);
     EXPECT_EQ(scan.EmptySlots, (16 << 20) / 8);
-    EXPECT_LE(Reads, 10);
+    EXPECT_LE(Reads, 4 + 16);   // growing to 1 MiB, then 1 MiB each
     EXPECT_GE(LargestRead, 64 * 1024);
 }
 
