@@ -51,7 +51,7 @@ def csv_file(folder, name, rows):
         f.write("name,age\n" + "".join("%s,%d\n" % r for r in rows))
 
 
-def trace(command, folder, target):
+def trace(command, folder, target, env=None):
     """Runs command under strace in folder; returns the table's bytes before it
     ran and the list of changes it made to target, in order:
     ("write", offset, bytes), ("truncate", length) or ("sync",)."""
@@ -63,7 +63,8 @@ def trace(command, folder, target):
     log = os.path.join(folder, "strace.log")
     subprocess.run(["strace", "-xx", "-s", "1000000", "-o", log, "-e",
                     "trace=open,openat,creat,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,dup,dup2,dup3"]
-                   + command, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   + command, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=dict(os.environ, **(env or {})))
     ops, fds, positions = [], set(), {}
     text = lambda s: bytes.fromhex(s.replace("\\x", ""))
     with open(log) as f:
@@ -236,7 +237,8 @@ class CrashStates(ToolCase):
         for n, data in enumerate(damaged):
             with self.subTest(table=n):
                 self.put("T.DBF", data)
-                _, ops = trace(harness.TOOL + ["T.DBF", "/F"], self.dir, "T.DBF")
+                # LeakSanitizer cannot work under ptrace; the other runs keep it.
+                _, ops = trace(harness.TOOL + ["T.DBF", "/F"], self.dir, "T.DBF", {"ASAN_OPTIONS": "detect_leaks=0"})
                 flush = ops.index(("sync",))
                 changes = ops[:flush]
                 self.assertEqual(ops[flush + 1:], [])
