@@ -107,8 +107,9 @@ class ToolCase(unittest.TestCase):
             # line on standard error. Say so, and run once more with wine's own
             # diagnostics switched on; a second failure shows them in the log.
             sys.stderr.write("\nwine failed to run the tool (status %d, standard error %r); running it once "
-                             "more with WINEDEBUG=err+all\n" % (result[0], result[2]))
-            result = self._run_once(args, stdout, dict(env or {}, WINEDEBUG="err+all"), tool, timeout, cwd)
+                             "more with wine's error channels on\n" % (result[0], result[2]))
+            # "-all" first: Debian's wine wrapper adds a hint of its own otherwise.
+            result = self._run_once(args, stdout, dict(env or {}, WINEDEBUG="-all,err+all"), tool, timeout, cwd)
             sys.stderr.write("second run: status %d, wine's diagnostics:\n%s\n" % (
                 result[0], result[2].decode("latin-1")))
             result = (result[0], result[1], WINE_CHANNEL.sub(b"", result[2]))
