@@ -36,7 +36,11 @@ class Corpus(ToolCase):
             with self.subTest(row["file"]):
                 source = os.path.join(CORPUS, "files", row["file"])
                 shutil.copyfile(source, self.path("T.DBF"))
-                status, out, err = self.run_tool("T.DBF")
+                # A consistent table prints the same with /F, without a dialog:
+                # under wine, every dialog without a display is a chance for
+                # wine's own desktop start-up to fail.
+                switch = ("/F",) if row["verdict"] == "consistent" else ()
+                status, out, err = self.run_tool("T.DBF", *switch)
                 self.assertEqual((status, err), (0, b""))
                 self.assertTrue(out.startswith(HEAD + b"  Open file : T.DBF .. "))
                 with open(source, "rb") as f:
