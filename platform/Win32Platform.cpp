@@ -209,6 +209,8 @@ bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
             std::int64_t start = found[i].FileOffset.QuadPart;
             ranges.push_back(TByteRange{start, start + found[i].Length.QuadPart});
         }
+        if (count == 0 && !done)
+            ranges.push_back(TByteRange{query.FileOffset.QuadPart, to});   // unknown: may hold data
         if (done || count == 0)
             return true;
         std::int64_t next = ranges.back().To;
