@@ -1,4 +1,4 @@
-// A table that cannot be written can still be checked: the document's open for
+// A table that cannot be written can still be checked: an open for reading and
 // writing would turn a read-only file, medium or share into "Cannot open file".
 #include "TableFile.h"
 
