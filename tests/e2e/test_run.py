@@ -1,8 +1,11 @@
 """The run up to the header read: banner, usage, switch, open and read."""
 import os
+import pty
+import select
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 import harness
@@ -178,6 +181,40 @@ class WindowsNames(ToolCase):
                 status, out, _ = self.run_tool(arg, "/F", env=self.UTF8)
                 self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
                 self.assertEqual(self.get(name), table(6))
+
+    def test_a_console_shows_the_box_and_the_name(self):
+        # On a console the text goes out as characters, whatever the console's
+        # code page: wine's console on a UTF-8 terminal shows them as UTF-8.
+        self.put("\u0101bc.dbf", table(5))
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(self.dir)
+                os.environ.update(self.UTF8)
+                os.execvp(harness.TOOL[0], harness.TOOL + ["\u0101bc.dbf", "/F"])
+            finally:
+                os._exit(127)
+        screen, deadline, status = b"", time.time() + 60, None
+        while status is None and time.time() < deadline:
+            if select.select([fd], [], [], 1)[0]:
+                try:
+                    screen += os.read(fd, 4096)
+                    continue
+                except OSError:      # the terminal's last writer has gone
+                    pass
+            done, code = os.waitpid(pid, os.WNOHANG)
+            if done:
+                status = code
+        if status is None:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            self.fail("the tool did not end on the console: %r" % screen[-300:])
+        os.close(fd)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertIn("\u250c\u2500\u2500\u25a0\u25a0\u25a0\u2500".encode(), screen)
+        self.assertIn("\u2558\u2550\u2550".encode(), screen)
+        self.assertIn("File : \u0101bc.dbf".encode(), screen)
+        self.assertIn(b"Ok, no errors detected", screen)
 
     def test_the_report_describes_one_file(self):
         # Two files whose names differ in case only: whichever the open finds,
