@@ -176,22 +176,30 @@ class Dialogs(ToolCase):
         self.assertEqual(self.get("T.DBF"), damaged)
 
     def test_table_changed_while_the_question_waits_is_left_alone(self):
-        # Another program appends a record after the check; a cut computed from
-        # the old length would destroy it.
-        damaged = table(5, records=7, tail=b"P" * 9)
-        self.put("T.DBF", damaged)
-        term = Terminal(self, ["T.DBF"])
-        term.wait_for(b"Correct this error?")
-        grown = damaged + b"R" * 72
-        self.put("T.DBF", grown)
-        term.send(b"y")
-        term.wait_for(b"File changed since the check")
-        term.send(b"\r")
-        status, out = term.finish()
-        self.assertEqual(status, 0)
-        self.assertTrue(out.endswith(b"(+8 bytes)\r\n\r\n\r\n  File changed since the check, nothing corrected\r\n"),
-                        out[-120:])
-        self.assertEqual(self.get("T.DBF"), grown)
+        # Another program changes the table after the check: it appends a
+        # record (a cut computed from the old length would destroy it), or it
+        # writes a record into a slot of zeros that the check found empty.
+        zero = b"\0" * 72
+        with_zeros = table(5, records=7, tail=zero * 2 + b"\x1a")
+        cases = [
+            ("record appended", table(5, records=7, tail=b"P" * 9), lambda d: d + b"R" * 72, b"(+8 bytes)"),
+            ("slot of zeros filled", with_zeros, lambda d: d[:-73] + b" " + b"R" * 71 + b"\x1a", b"(+144 bytes)"),
+        ]
+        for name, damaged, change, shown in cases:
+            with self.subTest(name):
+                self.put("T.DBF", damaged)
+                term = Terminal(self, ["T.DBF"])
+                term.wait_for(b"Correct this error?")
+                changed = change(damaged)
+                self.put("T.DBF", changed)
+                term.send(b"y")
+                term.wait_for(b"File changed since the check")
+                term.send(b"\r")
+                status, out = term.finish()
+                self.assertEqual(status, 0)
+                self.assertTrue(out.endswith(shown + b"\r\n\r\n\r\n  File changed since the check, nothing "
+                                                     b"corrected\r\n"), out[-120:])
+                self.assertEqual(self.get("T.DBF"), changed)
 
     def test_pager_on_the_same_terminal_cannot_answer_yes_by_accident(self):
         # Standard output is a pipe, as to less: Space and Enter page there.
