@@ -4,6 +4,7 @@
 
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
+#include "../table/Fields.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,9 @@ TLook LookAtTable(std::vector<unsigned char>& headerBytes, TTailScan& tail)
     EncodeHeader(Header, first);
     if (length != FileSize || got != wanted || std::memcmp(first, headerBytes.data(), sizeof first) != 0)
         return lkChanged;
-    tail = ScanTail(Header, FileSize, Reader);
+    // Binary number fields make a slot of zeros a possible record of zeros.
+    bool zerosAreValues = headerBytes.size() >= Header.HeaderSize && Header.HeaderSize > 0 &&
+                          ZerosAreValues(headerBytes.data(), Header.HeaderSize);
+    tail = ScanTail(Header, FileSize, Reader, zerosAreValues);
     return tail.Read ? lkSame : lkFailed;
 }

@@ -12,6 +12,8 @@
 // dBASE 7 tables. The header may end at most one byte after those areas.
 #include "Fields.h"
 
+#include <cstring>
+
 namespace {
 
 struct TLayout {
@@ -21,29 +23,54 @@ struct TLayout {
 const TLayout DbaseIII = {32, 32, 11, 16, 17, 263 + 1};
 const TLayout Dbase7 = {68, 48, 32, 33, 34, 512 + 1};
 
+const TLayout& LayoutOf(const unsigned char* bytes)
+{
+    return bytes[0] == 0x04 || bytes[0] == 0x8C ? Dbase7 : DbaseIII;
+}
+
+// The offset of the terminator, 0 when the descriptors cannot be read.
+std::size_t Terminator(const unsigned char* bytes, std::size_t headerSize, const TLayout& layout)
+{
+    for (std::size_t at = layout.First; at < headerSize; at += layout.Size) {
+        if (bytes[at] == 0x0D)
+            return at;
+        if (at + layout.Size > headerSize)
+            break;
+    }
+    return 0;
+}
+
 } // namespace
 
 TFieldsVerdict JudgeFields(const unsigned char* bytes, std::size_t headerSize, unsigned recordSize)
 {
     if (headerSize < 1)
         return fvUnreadable;
-    const TLayout& layout = bytes[0] == 0x04 || bytes[0] == 0x8C ? Dbase7 : DbaseIII;
+    const TLayout& layout = LayoutOf(bytes);
+    std::size_t end = Terminator(bytes, headerSize, layout);
+    if (end == 0)
+        return fvUnreadable;
     unsigned long plain = 1, withHighBytes = 1;
-    std::size_t at = layout.First;
-    for (;; at += layout.Size) {
-        if (at >= headerSize)
-            return fvUnreadable;
-        if (bytes[at] == 0x0D)
-            break;
-        if (at + layout.Size > headerSize)
-            return fvUnreadable;
+    for (std::size_t at = layout.First; at < end; at += layout.Size) {
         const unsigned char* field = bytes + at;
         plain += field[layout.Length];
         withHighBytes += field[layout.Length] + (field[layout.Type] == 'C' ? field[layout.Decimals] * 256u : 0u);
     }
     if (recordSize != plain && recordSize != withHighBytes)
         return fvRecordSizeDenied;
-    if (headerSize - (at + 1) > layout.LongestGap)
+    if (headerSize - (end + 1) > layout.LongestGap)
         return fvHeaderSizeDenied;
     return fvAgree;
+}
+
+bool ZerosAreValues(const unsigned char* bytes, std::size_t headerSize)
+{
+    if (headerSize < 1)
+        return false;
+    const TLayout& layout = LayoutOf(bytes);
+    std::size_t end = Terminator(bytes, headerSize, layout);
+    for (std::size_t at = layout.First; end != 0 && at < end; at += layout.Size)
+        if (std::strchr("IBYO+@", bytes[at + layout.Type]) && bytes[at + layout.Type] != 0)
+            return true;
+    return false;
 }

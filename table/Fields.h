@@ -15,3 +15,9 @@ enum TFieldsVerdict {
 
 // bytes: the whole header, HeaderSize bytes from offset 0.
 TFieldsVerdict JudgeFields(const unsigned char* bytes, std::size_t headerSize, unsigned recordSize);
+
+// True when the descriptors can be read and a field stores numbers in binary
+// (Visual FoxPro's I, B, Y, dBASE 7's O, + and @): there, bytes of zero are
+// the value 0, not an empty field, and a slot of zeros after a real deletion
+// flag may be a record.
+bool ZerosAreValues(const unsigned char* bytes, std::size_t headerSize);

@@ -8,8 +8,15 @@
 #include <algorithm>
 #include <cstring>
 
-bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize)
+static bool RealFlag(unsigned char flag)
 {
+    return flag == ' ' || flag == '*';
+}
+
+bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize, bool zerosAreValues)
+{
+    if (zerosAreValues && RealFlag(slot[0]))
+        return false;
     for (std::size_t i = 1; i < recordSize; i++)
         if (slot[i] != 0x00 && slot[i] != 0x1A)
             return false;
@@ -27,6 +34,7 @@ struct TScan {
     std::int64_t Slots;        // slots below this one are still to look at
     std::int64_t Empty;
     std::int64_t ReadBytes;    // size of the next read
+    bool ZerosAreValues;
     std::vector<unsigned char> Buffer;
 };
 
@@ -47,7 +55,8 @@ bool AllZero(const unsigned char* bytes)
     return any == 0;
 }
 
-std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize)
+std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize,
+                          bool zerosAreValues)
 {
     std::int64_t at = length;
     while (at > 0) {
@@ -56,7 +65,8 @@ std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::
             continue;
         }
         at--;
-        if (bytes[at] != 0x00 && bytes[at] != 0x1A && at % recordSize != 0)
+        bool flag = at % recordSize == 0;
+        if (flag ? zerosAreValues && RealFlag(bytes[at]) : bytes[at] != 0x00 && bytes[at] != 0x1A)
             return at;
     }
     return -1;
@@ -74,7 +84,7 @@ bool ScanSlots(TScan& scan, std::int64_t low, bool& done)
         long got = scan.Reader.ReadAt(SlotOffset(scan, first), scan.Buffer.data(), scan.Buffer.size());
         if (got != static_cast<long>(scan.Buffer.size()))
             return false;
-        std::int64_t last = LastDataByte(scan.Buffer.data(), count * size, size);
+        std::int64_t last = LastDataByte(scan.Buffer.data(), count * size, size, scan.ZerosAreValues);
         std::int64_t empty = last < 0 ? count : count - 1 - last / size;
         scan.Empty += empty;
         scan.Slots -= empty;
@@ -89,13 +99,14 @@ bool ScanSlots(TScan& scan, std::int64_t low, bool& done)
 
 } // namespace
 
-TTailScan ScanTail(const TDbfHeader& header, std::int64_t fileSize, const TTableReader& reader)
+TTailScan ScanTail(const TDbfHeader& header, std::int64_t fileSize, const TTableReader& reader,
+                   bool zerosAreValues)
 {
     TTailScan result = {true, 0};
     if (!HasUnvouchedSlots(header, fileSize))
         return result;
     std::int64_t vouched = std::max<std::int64_t>(header.RecordCount, 0);
-    TScan scan = {header, reader, WholeSlots(header, fileSize), 0, FirstRead, {}};
+    TScan scan = {header, reader, WholeSlots(header, fileSize), 0, FirstRead, zerosAreValues, {}};
     std::vector<TByteRange> ranges;
     if (!reader.DataRanges(SlotOffset(scan, vouched), SlotOffset(scan, scan.Slots), ranges))
         return {false, 0};

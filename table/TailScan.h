@@ -28,9 +28,12 @@ struct TTailScan {
     std::int64_t EmptySlots;   // trailing slots beyond the header's count that hold no record
 };
 
-// True when the slot's bytes after its first one are all 0x00 or 0x1A.
-bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize);
+// True when the slot's bytes after its first one are all 0x00 or 0x1A. Where
+// zeros are values (Fields.h: binary number fields), a slot whose first byte is
+// a real deletion flag (a blank or '*') is a record whatever follows it.
+bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize, bool zerosAreValues = false);
 
 // Reads backward from the last whole slot and stops at the first that holds
 // data; reads nothing unless the length holds slots beyond the header's count.
-TTailScan ScanTail(const TDbfHeader& header, std::int64_t fileSize, const TTableReader& reader);
+TTailScan ScanTail(const TDbfHeader& header, std::int64_t fileSize, const TTableReader& reader,
+                   bool zerosAreValues = false);

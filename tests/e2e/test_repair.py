@@ -96,6 +96,23 @@ class Repair(ToolCase):
                 _, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertTrue(out.endswith(OK_LINE))
 
+    def test_a_record_of_binary_zeros_is_a_record(self):
+        # A Visual FoxPro table with one integer field: a blank flag and four
+        # zero bytes is the value 0. Only a slot without a real flag goes.
+        head = struct.pack("<BBBBiHH", 0x30, 126, 12, 15, 2, 65, 5) + b"\0" * 20
+        head += b"N".ljust(11, b"\0") + b"I" + b"\0" * 4 + bytes([4, 0]) + b"\0" * 14 + b"\r"
+        records = b" " + struct.pack("<i", 7) + b" " + struct.pack("<i", 9)
+        cases = [("value 0 beyond the count", b" " + b"\0" * 4, 3),
+                 ("deleted value 0", b"*" + b"\0" * 4, 3),
+                 ("zeros without a flag", b"\0" * 5, 2)]
+        for name, slot, count in cases:
+            with self.subTest(name):
+                data = head + records + slot + b"\x1a"
+                status, out, _ = self.repair(data)
+                self.assertTrue(out.endswith(CORRECTED), out[-200:])
+                self.assertEqual(self.get("T.DBF"), data[:4] + struct.pack("<i", count) + data[8:65 + 5 * count] +
+                                 b"\x1a")
+
     def test_refusals_leave_the_file_untouched(self):
         cases = [
             ("record size 0", table(9, rsize=0, tail=b"\x1a\x1a"), b"Cannot correct: the record size is 0"),

@@ -129,6 +129,25 @@ TEST(TailScan, HolesAreNotReadAndLongRunsAreReadInLargeBlocks)
     EXPECT_GE(LargestRead, 64 * 1024);
 }
 
+TEST(TailScan, WithBinaryNumberFieldsAFlaggedSlotOfZerosIsARecord)
+{
+    // A Visual FoxPro table of integers: " " + four zero bytes is the value 0.
+    const std::string Flagged = std::string(" ") + std::string(7, '\0'), Deleted = "*" + std::string(7, '\0');
+    const std::string Zero(8, '\0');
+    // {case, bytes after 3 records, zeros are values, empty slots}
+    const struct { const char* Case; std::string Tail; bool ZerosAreValues; std::int64_t Empty; } Cases[] = {
+        {"record of zeros", Flagged + Zero, true, 1},
+        {"deleted record of zeros", Deleted + Zero + Zero, true, 2},
+        {"the same without binary fields", Flagged + Zero, false, 2},
+        {"no real flag: still no record", std::string("\x1a") + std::string(7, '\0') + Zero, true, 2},
+    };
+    for (const auto& c : Cases) {
+        Bytes = Records(3) + c.Tail;
+        Length = HoleFrom = Bytes.size();
+        EXPECT_EQ(ScanTail(Make(3, 32, 8), Length, Reader, c.ZerosAreValues).EmptySlots, c.Empty) << c.Case;
+    }
+}
+
 static long FailingRead(std::int64_t, void*, std::size_t) { return -1; }
 
 TEST(TailScan, AFailedReadIsReported)
@@ -177,6 +196,21 @@ TEST(Fields, SizesHeldAgainstTheDescriptors)
     };
     for (const auto& c : Cases)
         EXPECT_EQ(JudgeFields(unsigned_(c.Header), c.Header.size(), c.RecordSize), c.Verdict) << c.Case;
+}
+
+TEST(Fields, ZerosAreValuesOnlyWithBinaryNumberFields)
+{
+    const struct { std::string Header; bool Values; } Cases[] = {
+        {Descriptors({{'C', 20, 0}, {'N', 5, 2}}, 0), false},
+        {Descriptors({{'C', 20, 0}, {'I', 4, 0}}, 0, 0x30), true},
+        {Descriptors({{'B', 8, 2}}, 263, 0x30), true},
+        {Descriptors({{'Y', 8, 4}}, 0, 0x30), true},
+        {Descriptors({{'T', 8, 0}}, 0, 0x30), false},   // a datetime of zeros is an empty one
+        {Descriptors({{'I', 4, 0}}, 0).substr(0, 64), false},   // unreadable
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(ZerosAreValues(reinterpret_cast<const unsigned char*>(c.Header.data()), c.Header.size()), c.Values)
+            << c.Header[43];
 }
 
 TEST(Fields, DbaseSevenLayout)
