@@ -132,10 +132,11 @@ WINE_CHANNEL = re.compile(rb"^(?:[0-9a-f]{4}:(?:err|fixme|warn|trace):.*|wine: .
 
 
 def failed_to_run(result):
-    """A result the tool cannot produce: status 1 with nothing on standard
-    error, or a message of wine's loader or server."""
+    """A result the tool cannot produce: a status other than 0 with nothing on
+    standard error (the tool ends only with 0, or with 1 after its line there),
+    or a message of wine's loader or server."""
     status, _, err = result
-    return (status == 1 and err == b"") or err.startswith((b"wine: ", b"wineserver: "))
+    return (status != 0 and err == b"") or err.startswith((b"wine: ", b"wineserver: "))
 
 
 def main():
