@@ -3,6 +3,8 @@
 // named operation, as the HDRMEND_FAULT variable asks (see Faults.cpp).
 #pragma once
 
+#include "Platform.h"
+
 enum TFault { fNone, fFail, fShort, fDenied };
 
 #ifdef HDRMEND_FAULTS
@@ -10,3 +12,15 @@ TFault OsFaultAt(const char* operation);
 #else
 inline TFault OsFaultAt(const char*) { return fNone; }
 #endif
+
+// The open's injection point, the same on every OS: "open@N" fails the open,
+// "open@N=rofs" fails an open for writing as a read-only file system does (an
+// open for reading then goes ahead). True when a fault decides the open.
+inline bool OsOpenFaulted(bool forWriting, TTableOpen& result)
+{
+    TFault fault = OsFaultAt("open");
+    if (fault == fNone || (fault == fDenied && !forWriting))
+        return false;
+    result = fault == fDenied ? toNotWritable : toFailed;
+    return true;
+}

@@ -111,11 +111,9 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting)
 {
     if (TableFd >= 0)
         return toFailed;
-    TFault fault = OsFaultAt("open");
-    if (fault == fDenied && forWriting)
-        return toNotWritable;
-    if (fault != fNone && fault != fDenied)
-        return toFailed;
+    TTableOpen faulted;
+    if (OsOpenFaulted(forWriting, faulted))
+        return faulted;
     // The type first, by the path: opening a device can act on it (a tape
     // rewinds when it is closed), and a FIFO's open wakes its other end.
     struct stat named;

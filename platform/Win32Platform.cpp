@@ -121,11 +121,9 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting)
 {
     if (Table != INVALID_HANDLE_VALUE)
         return toFailed;
-    TFault fault = OsFaultAt("open");
-    if (fault == fDenied && forWriting)
-        return toNotWritable;
-    if (fault != fNone && fault != fDenied)
-        return toFailed;
+    TTableOpen faulted;
+    if (OsOpenFaulted(forWriting, faulted))
+        return faulted;
     DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     HANDLE handle = CreateFileW(TablePath(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -37,13 +37,13 @@ SAMPLE = 9 if harness.WINDOWS else 1
 
 
 def dbf_writer(rows, new=True):
-    spec = ", 'name C(10); age N(3,0)', dbf_type='db3'" if new else ""
+    fields = ", 'name C(10); age N(3,0)', dbf_type='db3'" if new else ""
     return [sys.executable, "-c",
             "import dbf, sys\n"
             "t = dbf.Table(sys.argv[1]%s)\n"
             "t.open(mode=dbf.READ_WRITE)\n"
             "for r in %r: t.append(r)\n"
-            "t.close()\n" % (spec, rows), "T.DBF"]
+            "t.close()\n" % (fields, rows), "T.DBF"]
 
 
 def csv_file(folder, name, rows):

@@ -138,14 +138,18 @@ class Dialogs(ToolCase):
         self.assertEqual(out, HEAD + opened(b"T.DBF") + report(b"T.DBF", 4, 193, 72, 193 + 4 * 72 + 1) + OK_LINE)
 
     def test_repair_question(self):
-        # (keys, repaired?) - Enter on the question as shown answers Yes.
-        cases = [(b"\r", True), (b"y", True), (b"\t\r", False), (b"\x1b", False), (b"n", False),
-                 (b"\x03", False)]
-        for keys, repaired in cases:
-            with self.subTest(keys=keys):
+        # (standard output, keys, repaired?) - Enter on the question as shown
+        # answers Yes. With standard output a pipe, as to less, Space and Enter
+        # page there: the question opens on No, and Yes takes y or moving to it.
+        cases = [("file", b"\r", True), ("file", b"y", True), ("file", b"\t\r", False), ("file", b"\x1b", False),
+                 ("file", b"n", False), ("file", b"\x03", False),
+                 ("pipe", b" ", False), ("pipe", b"\r", False), ("pipe", b"y", True), ("pipe", b"\t\r", True),
+                 ("pipe", b"\x1b", False)]
+        for stdout, keys, repaired in cases:
+            with self.subTest(stdout=stdout, keys=keys):
                 damaged = table(5, records=7)
                 self.put("T.DBF", damaged)
-                term = Terminal(self, ["T.DBF"])
+                term = Terminal(self, ["T.DBF"], stdout=stdout)
                 term.wait_for(b"Correct this error?")
                 term.wait_for(b"Warning")
                 term.send(keys)
@@ -200,26 +204,6 @@ class Dialogs(ToolCase):
                 self.assertTrue(out.endswith(shown + b"\r\n\r\n\r\n  File changed since the check, nothing "
                                                      b"corrected\r\n"), out[-120:])
                 self.assertEqual(self.get("T.DBF"), changed)
-
-    def test_pager_on_the_same_terminal_cannot_answer_yes_by_accident(self):
-        # Standard output is a pipe, as to less: Space and Enter page there.
-        # The question opens on No; Yes takes y, or moving to it first.
-        cases = [(b" ", False), (b"\r", False), (b"y", True), (b"\t\r", True), (b"\x1b", False)]
-        for keys, repaired in cases:
-            with self.subTest(keys=keys):
-                damaged = table(5, records=7)
-                self.put("T.DBF", damaged)
-                term = Terminal(self, ["T.DBF"], stdout="pipe")
-                term.wait_for(b"Correct this error?")
-                term.send(keys)
-                if repaired:
-                    term.wait_for(b"error corrected")
-                    term.send(b"\r")
-                status, out = term.finish()
-                self.assertEqual(status, 0)
-                self.assertEqual(self.get("T.DBF"), table(7) if repaired else damaged)
-                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" if repaired else
-                                             b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-80:])
 
     def test_a_signal_while_the_dialog_is_up_restores_the_terminal(self):
         # The process ends by the signal itself (the shell shows 128 + n), the
