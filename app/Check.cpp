@@ -1,6 +1,7 @@
 // On a mismatch the table is opened once more, before the report is written:
 // slots beyond the header's count may hold no record (the report must not count
-// them), and the field descriptors must confirm the sizes a repair would trust.
+// them), and the field list and the records' flags must confirm the sizes a
+// repair would trust.
 #include "Check.h"
 
 #include "Banner.h"
@@ -14,21 +15,21 @@
 #include "../table/Plan.h"
 #include "../table/Verdict.h"
 
-// Reads the tail and the whole header. When it cannot, the report's facts go to
-// the console, then the notice that says why no verdict was reached.
-static bool Inspect(const std::string& path, const std::string& facts, std::vector<unsigned char>& headerBytes,
-                    TTailScan& tail)
+// Reads the header, the tail and the flags. When it cannot, the report's facts
+// go to the console, then the notice that says why no verdict was reached.
+static bool Inspect(const std::string& path, const std::string& facts, TTableLook& look)
 {
     bool writable = false;
-    TLook look = lkFailed;
+    TLook result = lkFailed;
     if (OpenTable(path, writable)) {
-        look = LookAtTable(headerBytes, tail);
+        result = LookAtTable(look, lmCheck);
         OsCloseTable();
     }
-    if (look == lkSame)
+    if (result == lkSame)
         return true;
     Out(facts);
-    ReportMessage(look == lkChanged ? "File changed since the check, nothing corrected" : "File read error", dkError);
+    ReportMessage(result == lkChanged ? "File changed since the check, nothing corrected" : "File read error",
+                  dkError);
     return false;
 }
 
@@ -44,20 +45,17 @@ void CheckTable(const std::string& path, bool writable)
             OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
         return;
     }
-    std::vector<unsigned char> headerBytes;
-    TTailScan tail = {true, 0};
+    TTableLook look = {};
+    look.Tail = {true, 0};
+    look.Evidence.Flags = {true, 0, 0, -1, false};
     if (HasUnvouchedSlots(Header, FileSize) || RefusalBySize(Header, FileSize) == rfNone) {
         TVerdict facts = verdict;
         facts.Consistent = true;   // lines 1 to 8 only
-        if (!Inspect(path, BuildReport(OsNameForOutput(shown), Header, FileSize, facts), headerBytes, tail))
+        if (!Inspect(path, BuildReport(OsNameForOutput(shown), Header, FileSize, facts), look))
             return;
     }
-    verdict = JudgeTable(Header, FileSize, tail.EmptySlots);
+    verdict = JudgeTable(Header, FileSize, look.Tail.EmptySlots);
     Report = BuildReport(shown, Header, FileSize, verdict);
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
-    TFieldsVerdict fields = fvUnreadable;
-    if (headerBytes.size() >= Header.HeaderSize && Header.HeaderSize > 0)
-        fields = JudgeFields(headerBytes.data(), Header.HeaderSize, Header.RecordSize);
-    RepairHeader(path, PlanRepair(Header, FileSize, tail.EmptySlots, fields, writable), tail.EmptySlots,
-                 headerBytes);
+    RepairHeader(path, PlanRepair(Header, FileSize, look.Tail.EmptySlots, look.Evidence, writable), look);
 }

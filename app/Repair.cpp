@@ -11,16 +11,30 @@
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
-const char* RefusalText(TRefusal refusal)
+std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
 {
-    switch (refusal) {
-    case rfNoRecordSize: return "Cannot correct: the record size is 0";
-    case rfSmallHeader: return "Cannot correct: the header size is below 12 bytes";
-    case rfShortFile: return "Cannot correct: the file is shorter than its header";
-    case rfTooManyRecords: return "Cannot correct: more records than the header can count";
-    case rfRecordSizeDenied: return "Cannot correct: the record size disagrees with the table's fields";
-    case rfHeaderSizeDenied: return "Cannot correct: the header size disagrees with the table's fields";
-    case rfNotWritable: return "Cannot correct: the file cannot be written";
+    using std::to_string;
+    std::string text = "Cannot correct: ";
+    switch (plan.Refusal) {
+    case rfNoRecordSize: return text + "the record size is 0";
+    case rfSmallHeader: return text + "the header size is below 12 bytes";
+    case rfShortFile: return text + "the file is shorter than its header";
+    case rfTooManyRecords: return text + "more records than the header can count";
+    case rfRecordSizeDenied:
+        text += "the record size " + to_string(header.RecordSize) + " disagrees with the table's fields, which add up to " +
+                to_string(plan.Detail);
+        return plan.Detail2 == plan.Detail ? text : text + " (" + to_string(plan.Detail2) + " with long character fields)";
+    case rfHeaderSizeDenied:
+        return text + "the header size " + to_string(header.HeaderSize) +
+               " disagrees with the table's fields, which end at " + to_string(plan.Detail);
+    case rfFlagDenied:
+        return text + "no deletion flag at offset " +
+               to_string(header.HeaderSize + plan.Detail * header.RecordSize) +
+               ", where the header's sizes put record " + to_string(plan.Detail + 1);
+    case rfNotATable: return text + "the file does not look like a dBASE table";
+    case rfDataAfterEndMark:
+        return text + "data follows the table's own end-of-file mark at offset " + to_string(plan.Detail);
+    case rfNotWritable: return text + "the file cannot be written";
     case rfNone: break;
     }
     return "";
@@ -35,28 +49,28 @@ static void FailOpen(const char* message)
 }
 
 // The table must still be what the check saw: a record appended while the
-// question waited would otherwise be cut off with the old length.
-static bool StillAsChecked(std::int64_t emptySlots, const std::vector<unsigned char>& headerBytes)
+// question waited would otherwise be cut off with the old length. Every byte
+// about to be cut is read now, holes too.
+static bool StillAsChecked(const TTableLook& checked)
 {
-    std::vector<unsigned char> now;
-    TTailScan tail = {true, 0};
-    TLook look = LookAtTable(now, tail);
+    TTableLook now = {};
+    TLook look = LookAtTable(now, lmBeforeCut);
     if (look == lkFailed) {
         FailOpen("File read error");
         return false;
     }
-    if (look == lkChanged || now != headerBytes || tail.EmptySlots != emptySlots) {
+    if (look == lkChanged || now.HeaderBytes != checked.HeaderBytes ||
+        now.Tail.EmptySlots != checked.Tail.EmptySlots) {
         FailOpen("File changed since the check, nothing corrected");
         return false;
     }
     return true;
 }
 
-void RepairHeader(const std::string& path, const TRepairPlan& plan, std::int64_t emptySlots,
-                  const std::vector<unsigned char>& headerBytes)
+void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTableLook& checked)
 {
     if (plan.Refusal != rfNone) {
-        ReportMessage(RefusalText(plan.Refusal), dkError);
+        ReportMessage(RefusalText(plan, Header), dkError);
         return;
     }
     if (!ForceFix) {
@@ -72,7 +86,7 @@ void RepairHeader(const std::string& path, const TRepairPlan& plan, std::int64_t
         ReportMessage("Cannot open file", dkError);
         return;
     }
-    if (!StillAsChecked(emptySlots, headerBytes))
+    if (!StillAsChecked(checked))
         return;
     TableChange = tcStarted;
     Header.RecordCount = plan.NewCount;

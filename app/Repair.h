@@ -3,6 +3,7 @@
 // to the table.
 #pragma once
 
+#include "TableFile.h"
 #include "../table/Plan.h"
 
 #include <cstdint>
@@ -10,8 +11,7 @@
 #include <vector>
 
 // The notice for a refusal, before any question is asked.
-const char* RefusalText(TRefusal refusal);
+std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header);
 
-// headerBytes and emptySlots: what the check saw, to be found again after the reopen.
-void RepairHeader(const std::string& path, const TRepairPlan& plan, std::int64_t emptySlots,
-                  const std::vector<unsigned char>& headerBytes);
+// checked: what the check saw, to be found again after the reopen.
+void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTableLook& checked);

@@ -3,6 +3,7 @@
 // one the first read measured.
 #pragma once
 
+#include "../table/Plan.h"
 #include "../table/TailScan.h"
 
 #include <string>
@@ -12,9 +13,21 @@
 // write permission, a read-only medium), for reading. False: not opened at all.
 bool OpenTable(const std::string& path, bool& writable);
 
+struct TTableLook {
+    // From offset 0: the header, and past it as far as a field list may reach.
+    std::vector<unsigned char> HeaderBytes;
+    TTailScan Tail;
+    TEvidence Evidence;
+};
+
 enum TLook { lkSame, lkChanged, lkFailed };
 
-// With the table open: reads its whole header (as far as the file reaches) and
-// scans its tail. lkChanged when the length or the first 12 bytes are no longer
-// those of Header and FileSize.
-TLook LookAtTable(std::vector<unsigned char>& headerBytes, TTailScan& tail);
+// lmCheck: the header, the tail, and the records' flags (Evidence).
+// lmBeforeCut: the header and the tail only, holes read as well: what is about
+// to be cut was taken for zeros, and must have been seen to be zeros.
+enum TLookMode { lmCheck, lmBeforeCut };
+
+// With the table open: reads its header and what follows it as far as a field
+// list may reach, and scans its tail. lkChanged when the length or the first
+// 12 bytes are no longer those of Header and FileSize.
+TLook LookAtTable(TTableLook& look, TLookMode mode);

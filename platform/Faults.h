@@ -5,7 +5,7 @@
 
 #include "Platform.h"
 
-enum TFault { fNone, fFail, fShort, fDenied };
+enum TFault { fNone, fFail, fShort, fDenied, fHole };
 
 #ifdef HDRMEND_FAULTS
 TFault OsFaultAt(const char* operation);

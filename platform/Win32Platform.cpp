@@ -188,7 +188,10 @@ bool OsTableLength(std::int64_t& length)
 bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.clear();
-    if (OsFaultAt("ranges") != fNone)
+    TFault fault = OsFaultAt("ranges");
+    if (fault == fHole)
+        return true;   // the test build's lie: nothing but a hole
+    if (fault != fNone)
         return false;
     FILE_ALLOCATED_RANGE_BUFFER query, found[64];
     query.FileOffset.QuadPart = from;

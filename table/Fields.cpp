@@ -1,15 +1,28 @@
-// Layouts: dBASE III and its descendants keep 32-byte descriptors from offset
-// 32; dBASE 7 (type bytes 0x04 and 0x8C) keeps 48-byte ones from offset 68. A
-// 0x0D byte where the next descriptor would begin ends the list.
+// What real field lists look like, from the 304 tables of our corpus of real
+// files (tests/corpus). Layouts: 32-byte descriptors from offset 32, and for
+// dBASE 7 (type bytes 0x04 and 0x8C) 48-byte ones from offset 68. The list
+// ends at a descriptor boundary with 0x0D (291 tables), 0x0A (5: shapelib,
+// PostGIS, DBD-XBase) or 0x00 (2: javadbf's bug-77 table, a mapshaper one), or
+// with nothing where it fills the header exactly (1, javadbf's bug-77 table).
 //
-// The record length the fields describe is 1 (the deletion flag) plus their
-// lengths. Clipper and others keep the high byte of a long character field's
-// length in its decimal count, so for type C both readings are accepted.
+// A descriptor: the name's first byte is a visible character, neither a blank
+// nor '*' (a record's deletion flag) and its bytes up to a NUL are no control
+// characters (names may fill all their bytes, and bytes after the NUL are
+// often garbage); the type is a capital letter, a digit, '+' or '@' (the
+// corpus holds C N M D F I L T O 0 Y V B G W Q + @ 7 X); the length is not 0
+// but for a character field (a long one keeps its high byte in its decimals,
+// and PostGIS writes a field of width 0).
 //
-// The bytes after the terminator, measured over the 304 tables of our corpus
-// of real files: none or one (a padding byte) for every writer; 263 for Visual
-// FoxPro's backlink area (also in a dBASE III table it wrote); 512 for two
-// dBASE 7 tables. The header may end at most one byte after those areas.
+// Where the header ends after the list, counted from just past the
+// terminator: 32-byte layout, 0 bytes (179 tables), 1 byte of 0x00 (31), or
+// 263 bytes (Visual FoxPro's backlink area, 78, also in a dBASE III table it
+// wrote); 48-byte layout, 0 (8) or 512 (2, a field properties area). Nothing
+// else was seen.
+//
+// Record sizes: 1 + the fields' lengths. Clipper and its kin keep the high
+// byte of a long character field's length in its decimals; other writers
+// leave junk there (javadbf's bug-64 table), so where the two readings differ
+// neither is certain.
 #include "Fields.h"
 
 #include <cstring>
@@ -17,60 +30,105 @@
 namespace {
 
 struct TLayout {
-    std::size_t First, Size, Type, Length, Decimals, LongestGap;
+    std::size_t First, Size, NameBytes, Type, Length, Decimals, Area;
 };
 
-const TLayout DbaseIII = {32, 32, 11, 16, 17, 263 + 1};
-const TLayout Dbase7 = {68, 48, 32, 33, 34, 512 + 1};
+const TLayout DbaseIII = {32, 32, 11, 11, 16, 17, 263};
+const TLayout Dbase7 = {68, 48, 32, 32, 33, 34, 512};
 
-const TLayout& LayoutOf(const unsigned char* bytes)
+bool PlausibleDescriptor(const unsigned char* d, const TLayout& layout)
 {
-    return bytes[0] == 0x04 || bytes[0] == 0x8C ? Dbase7 : DbaseIII;
+    if (d[0] <= 0x20 || d[0] == '*' || d[0] == 0x7F)
+        return false;
+    for (std::size_t i = 0; i < layout.NameBytes && d[i] != 0; i++)
+        if (d[i] < 0x20 || d[i] == 0x7F)
+            return false;
+    unsigned char type = d[layout.Type];
+    bool knownType = (type >= 'A' && type <= 'Z') || (type >= '0' && type <= '9') || type == '+' || type == '@';
+    return knownType && (d[layout.Length] != 0 || type == 'C');
 }
 
-// The offset of the terminator, 0 when the descriptors cannot be read.
-std::size_t Terminator(const unsigned char* bytes, std::size_t headerSize, const TLayout& layout)
+// dBASE 7's field properties: the array of standard properties begins at
+// offset 16 of the area (both corpus tables), and the area ends in 0x1A.
+bool PropertiesArea(const unsigned char* area, std::size_t available)
 {
-    for (std::size_t at = layout.First; at < headerSize; at += layout.Size) {
-        if (bytes[at] == 0x0D)
-            return at;
-        if (at + layout.Size > headerSize)
-            break;
-    }
-    return 0;
+    return available >= Dbase7.Area && area[2] == 16 && area[3] == 0 && area[Dbase7.Area - 1] == 0x1A;
+}
+
+bool Terminator(unsigned char byte)
+{
+    return byte == 0x0D || byte == 0x0A || byte == 0x00;
 }
 
 } // namespace
 
-TFieldsVerdict JudgeFields(const unsigned char* bytes, std::size_t headerSize, unsigned recordSize)
+TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsigned headerSize)
 {
-    if (headerSize < 1)
-        return fvUnreadable;
-    const TLayout& layout = LayoutOf(bytes);
-    std::size_t end = Terminator(bytes, headerSize, layout);
-    if (end == 0)
-        return fvUnreadable;
-    unsigned long plain = 1, withHighBytes = 1;
-    for (std::size_t at = layout.First; at < end; at += layout.Size) {
-        const unsigned char* field = bytes + at;
-        plain += field[layout.Length];
-        withHighBytes += field[layout.Length] + (field[layout.Type] == 'C' ? field[layout.Decimals] * 256u : 0u);
+    TFieldList list = {};
+    if (available < 1)
+        return list;
+    list.Dbase7 = bytes[0] == 0x04 || bytes[0] == 0x8C;
+    const TLayout& layout = list.Dbase7 ? Dbase7 : DbaseIII;
+    list.Length = list.LongLength = 1;
+    std::size_t at = layout.First, fields = 0;
+    for (;; at += layout.Size, fields++) {
+        if (at >= available || at > LongestHeader)
+            return TFieldList();
+        if (Terminator(bytes[at])) {
+            list.Terminated = true;
+            list.End = at + 1;
+            break;
+        }
+        // No terminator: the header ends where the list does.
+        if (at == headerSize && fields > 0) {
+            list.End = at;
+            break;
+        }
+        if (at + layout.Size > available || !PlausibleDescriptor(bytes + at, layout))
+            return TFieldList();
+        const unsigned char* d = bytes + at;
+        list.Length += d[layout.Length];
+        list.LongLength += d[layout.Length] + (d[layout.Type] == 'C' ? d[layout.Decimals] * 256u : 0u);
+        if (std::strchr("IBYO+@", d[layout.Type]))
+            list.ZerosAreValues = true;
     }
-    if (recordSize != plain && recordSize != withHighBytes)
-        return fvRecordSizeDenied;
-    if (headerSize - (end + 1) > layout.LongestGap)
-        return fvHeaderSizeDenied;
-    return fvAgree;
+    // A table without fields (a shapefile without attributes) is a terminator
+    // alone; a byte of zeros there is no list.
+    list.Found = fields > 0 || (list.Terminated && bytes[at] != 0x00);
+    return list.Found ? list : TFieldList();
 }
 
-bool ZerosAreValues(const unsigned char* bytes, std::size_t headerSize)
+bool HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
+                    unsigned headerSize, unsigned recordSize)
 {
-    if (headerSize < 1)
+    if (!list.Found)
         return false;
-    const TLayout& layout = LayoutOf(bytes);
-    std::size_t end = Terminator(bytes, headerSize, layout);
-    for (std::size_t at = layout.First; end != 0 && at < end; at += layout.Size)
-        if (std::strchr("IBYO+@", bytes[at + layout.Type]) && bytes[at + layout.Type] != 0)
-            return true;
-    return false;
+    const TLayout& layout = list.Dbase7 ? Dbase7 : DbaseIII;
+    if (headerSize == list.End + layout.Area && list.Terminated)
+        return !list.Dbase7 || PropertiesArea(bytes + list.End, available - list.End);
+    // One padding byte of 0x00 after the terminator.
+    bool padded = list.End < available && bytes[list.End] == 0x00;
+    if (!list.Dbase7 && list.Terminated && headerSize == list.End + 1)
+        return padded;
+    if (headerSize != list.End)
+        return false;
+    // A header that ends at the terminator, followed by 0x00: a first record
+    // whose flag is 0x00, or a padding byte with a header size one short. Only
+    // a first slot that holds nothing leaves no doubt.
+    if (!padded || list.Dbase7)
+        return true;
+    for (std::size_t i = list.End + 1; i < list.End + recordSize && i < available; i++)
+        if (bytes[i] != 0x00 && bytes[i] != 0x1A)
+            return false;
+    return true;
+}
+
+TRecordSizeFit RecordSizeFits(const TFieldList& list, unsigned recordSize)
+{
+    if (recordSize == list.Length || recordSize == list.LongLength)
+        return list.Length == list.LongLength ? rsEqual : rsEitherReading;
+    // A padding byte or a few after each record; never twice what the fields need.
+    if (recordSize > list.LongLength && recordSize < 2 * list.LongLength)
+        return rsLarger;
+    return rsDenied;
 }

@@ -1,23 +1,39 @@
-// What the header's own field descriptors say about HeaderSize and RecordSize.
-// A repair trusts both sizes completely: a record size or header size that is
-// off by a flipped bit or swapped bytes would have it cut whole records. Where
-// the descriptors can be read, they must agree before anything is written.
+// The table's field list, found in its own bytes, and what it says about
+// HeaderSize and RecordSize. A repair trusts both sizes completely: a record
+// size or header size off by a flipped bit or a writer's slip would have it
+// cut whole records, or leave every record at the wrong offset. Where a list
+// can be found, both sizes must stand where real writers put them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-enum TFieldsVerdict {
-    fvUnreadable,         // not in a known layout: nothing to hold the sizes against
-    fvAgree,
-    fvRecordSizeDenied,   // the fields add up to another record length
-    fvHeaderSizeDenied,   // the header ends further after its terminator than any writer puts it
+// No header is longer than this, so no field list reaches beyond it.
+const std::size_t LongestHeader = 65535;
+
+struct TFieldList {
+    bool Found;
+    bool Dbase7;                 // 48-byte descriptors from offset 68
+    bool Terminated;             // false: the list fills the header exactly
+    std::size_t End;             // just after the list and its terminator byte
+    std::uint32_t Length;        // 1 (the deletion flag) + the fields' lengths
+    std::uint32_t LongLength;    // the same, a character field's decimals read as its length's high byte
+    bool ZerosAreValues;         // binary number fields: bytes of zero are the value 0
 };
 
-// bytes: the whole header, HeaderSize bytes from offset 0.
-TFieldsVerdict JudgeFields(const unsigned char* bytes, std::size_t headerSize, unsigned recordSize);
+// bytes: the file from offset 0, as far as it was read (the list may go on
+// past a damaged HeaderSize, up to LongestHeader + 1 bytes are useful).
+TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsigned headerSize);
 
-// True when the descriptors can be read and a field stores numbers in binary
-// (Visual FoxPro's I, B, Y, dBASE 7's O, + and @): there, bytes of zero are
-// the value 0, not an empty field, and a slot of zeros after a real deletion
-// flag may be a record.
-bool ZerosAreValues(const unsigned char* bytes, std::size_t headerSize);
+// Does headerSize stand exactly where real writers put it after this list?
+// recordSize: the first slot is looked at where a padding byte and a record
+// flag of 0x00 would read alike.
+bool HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
+                    unsigned headerSize, unsigned recordSize);
+
+enum TRecordSizeFit { rsEqual, rsEitherReading, rsLarger, rsDenied };
+
+// rsEitherReading: the size is one of two readings of a long character field.
+// rsLarger: a few bytes more than the fields need, a real layout too. Both
+// only where the records' flags confirm them (Witness.h).
+TRecordSizeFit RecordSizeFits(const TFieldList& list, unsigned recordSize);

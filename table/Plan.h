@@ -5,22 +5,34 @@
 
 #include "DbfHeader.h"
 #include "Fields.h"
+#include "Witness.h"
 
 #include <cstdint>
 
 enum TRefusal {
     rfNone, rfNoRecordSize, rfSmallHeader, rfShortFile, rfTooManyRecords,
-    rfRecordSizeDenied, rfHeaderSizeDenied, rfNotWritable,
+    rfRecordSizeDenied, rfHeaderSizeDenied, rfFlagDenied, rfNotATable, rfDataAfterEndMark, rfNotWritable,
+};
+
+// What the table's own bytes say beyond its first 12.
+struct TEvidence {
+    TFieldList Fields;
+    bool HeaderSizeFits;         // HeaderSizeFits() of Fields
+    TWitness Flags;
 };
 
 struct TRepairPlan {
     TRefusal Refusal;
     std::int32_t NewCount;       // whole slots after the header, less the empty ones at the end
     std::int64_t MarkerOffset;   // where the end-of-file byte goes; the file ends after it
+    // For the refusal's notice: where the fields end, or what they add up to
+    // (Detail2: read with long character fields), the slot without a flag,
+    // the end mark's offset.
+    std::int64_t Detail, Detail2;
 };
 
 // The refusals that the header and the length decide before anything is read.
 TRefusal RefusalBySize(const TDbfHeader& header, std::int64_t fileSize);
 
 TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, std::int64_t emptySlots,
-                       TFieldsVerdict fields, bool writable);
+                       const TEvidence& evidence, bool writable);

@@ -15,6 +15,9 @@ static bool RealFlag(unsigned char flag)
 
 bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize, bool zerosAreValues)
 {
+    // A record without fields is its flag alone: 0x00 or 0x1A there is no flag.
+    if (recordSize == 1)
+        return slot[0] == 0x00 || slot[0] == 0x1A;
     if (zerosAreValues && RealFlag(slot[0]))
         return false;
     for (std::size_t i = 1; i < recordSize; i++)
@@ -44,7 +47,8 @@ std::int64_t SlotOffset(const TScan& scan, std::int64_t slot)
 }
 
 // The offset in the buffer of the last byte that makes its slot hold data: not
-// a flag byte, neither 0x00 nor 0x1A. -1 when every slot in it is empty. Runs
+// a flag byte (unless the flag is the whole record), neither 0x00 nor 0x1A.
+// -1 when every slot in it is empty. Runs
 // of zeros, the common case, go by 64 bytes at a time.
 bool AllZero(const unsigned char* bytes)
 {
@@ -65,7 +69,7 @@ std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::
             continue;
         }
         at--;
-        bool flag = at % recordSize == 0;
+        bool flag = at % recordSize == 0 && recordSize > 1;
         if (flag ? zerosAreValues && RealFlag(bytes[at]) : bytes[at] != 0x00 && bytes[at] != 0x1A)
             return at;
     }
@@ -105,7 +109,7 @@ TTailScan ScanTail(const TDbfHeader& header, std::int64_t fileSize, const TTable
     TTailScan result = {true, 0};
     if (!HasUnvouchedSlots(header, fileSize))
         return result;
-    std::int64_t vouched = std::max<std::int64_t>(header.RecordCount, 0);
+    std::int64_t vouched = VouchedSlots(header);
     TScan scan = {header, reader, WholeSlots(header, fileSize), 0, FirstRead, zerosAreValues, {}};
     std::vector<TByteRange> ranges;
     if (!reader.DataRanges(SlotOffset(scan, vouched), SlotOffset(scan, scan.Slots), ranges))

@@ -28,7 +28,8 @@ struct TTailScan {
     std::int64_t EmptySlots;   // trailing slots beyond the header's count that hold no record
 };
 
-// True when the slot's bytes after its first one are all 0x00 or 0x1A. Where
+// True when the slot's bytes after its first one are all 0x00 or 0x1A; a slot
+// of one byte, when that byte is 0x00 or 0x1A. Where
 // zeros are values (Fields.h: binary number fields), a slot whose first byte is
 // a real deletion flag (a blank or '*') is a record whatever follows it.
 bool SlotHoldsNoRecord(const unsigned char* slot, std::size_t recordSize, bool zerosAreValues = false);

@@ -11,11 +11,16 @@ std::int64_t WholeSlots(const TDbfHeader& header, std::int64_t fileSize)
     return (fileSize - header.HeaderSize) / header.RecordSize;
 }
 
+std::int64_t VouchedSlots(const TDbfHeader& header)
+{
+    // A record without fields is its flag byte alone, and a byte that is no
+    // flag is no record, whatever the count says: nothing can be lost by it.
+    return header.RecordSize == 1 ? 0 : std::max<std::int64_t>(header.RecordCount, 0);
+}
+
 bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize)
 {
-    // A slot of one byte has nothing after its flag byte: no rule can tell.
-    return header.RecordSize > 1 &&
-           WholeSlots(header, fileSize) > std::max<std::int64_t>(header.RecordCount, 0);
+    return header.RecordSize > 0 && WholeSlots(header, fileSize) > VouchedSlots(header);
 }
 
 TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t emptySlots)

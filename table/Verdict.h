@@ -11,8 +11,10 @@
 // too); 0 when there is no record size or the file is shorter than its header.
 std::int64_t WholeSlots(const TDbfHeader& header, std::int64_t fileSize);
 
-// Slots the header does not vouch for: from max(RecordCount, 0) to the last
-// whole slot. Only these may turn out to hold no record (TailScan.h).
+// Slots the header vouches for: max(RecordCount, 0), and none where records
+// are one byte long. Only the slots beyond may turn out to hold no record
+// (TailScan.h).
+std::int64_t VouchedSlots(const TDbfHeader& header);
 bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize);
 
 struct TVerdict {

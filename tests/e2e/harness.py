@@ -39,14 +39,33 @@ def header(count, hsize=193, rsize=72, version=3, date=(104, 11, 23)):
     return struct.pack("<BBBBiHH", version, date[0], date[1], date[2], count, hsize, rsize)
 
 
+def fields(hsize, rsize):
+    """The header after its first 32 bytes: field descriptors whose lengths add
+    up to `rsize` (with the deletion flag) and a terminator that ends the
+    header at `hsize` (with one padding byte where it is one byte longer).
+    None where no such list fits."""
+    n, gap = divmod(hsize - 33, 32) if hsize >= 33 else (-1, 0)
+    if n < 0 or gap > 1 or not (n <= rsize - 1 <= 255 * n or (n == 0 and rsize == 1)):
+        return None
+    lengths = [(rsize - 1) // n + (1 if i < (rsize - 1) % n else 0) for i in range(n)] if n else []
+    return b"".join((b"F%d" % i).ljust(11, b"\0") + b"C\0\0\0\0" + bytes([length, 0]) + b"\0" * 14
+                    for i, length in enumerate(lengths)) + b"\r" + b"\0" * gap
+
+
 def table(count, hsize=193, rsize=72, records=None, tail=b"\x1a", version=3, date=(104, 11, 23),
           length=None):
     """A table whose header says `count`, holding `records` whole records (default:
-    `count`) of recognisable bytes, then `tail`. `length` cuts or pads the result."""
+    `count`) of recognisable bytes, each with its deletion flag, then `tail`.
+    Where the sizes allow, the header holds field descriptors that agree with
+    them, as a real table's does. `length` cuts or pads the result."""
     records = count if records is None else records
     body = header(count, hsize, rsize, version, date)
-    body += bytes((i % 251) for i in range(max(hsize - 12, 0)))
-    body += b"".join(bytes([0x20 + (r % 90)]) * rsize for r in range(records))
+    descriptors = fields(hsize, rsize)
+    if descriptors is not None:
+        body += b"\0" * 20 + descriptors
+    else:
+        body += bytes((i % 251) for i in range(max(hsize - 12, 0)))
+    body += b"".join(b" " + bytes([0x41 + (r % 26)]) * (rsize - 1) for r in range(records) if rsize > 0)
     body += tail
     if length is not None:
         body = body[:length] + b"\0" * max(0, length - len(body))

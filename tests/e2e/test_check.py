@@ -9,6 +9,7 @@ import harness
 from harness import HEAD, OK_LINE, ToolCase, header, opened, report, table
 
 DECLINED = b"\r\n\r\n"   # the line end after the report, then the empty line of "No"
+NOT_A_TABLE = b"\r\n  Cannot correct: the file does not look like a dBASE table\r\n"
 
 
 class Check(ToolCase):
@@ -126,17 +127,18 @@ class Check(ToolCase):
         # Sparse files: they take no disk. Where records are meant, the last
         # whole slot holds data; where they are not, the slots beyond the
         # header's count are a hole and hold no record.
+        # A header of 32 bytes holds no field list: nothing shows it is a table.
         # (header, size, offset of a record's data or None, error details or None)
         cases = [
             (header(29826161, hsize=54, rsize=72), 2 ** 31 - 1, None, None),
             (header(29826161, hsize=55, rsize=72), 2 ** 31, None, None),
             (header(29826161, hsize=32, rsize=72), 2 ** 31, None, b"29826161(+23 bytes)"),
-            (header(0), 2 ** 32 + 100, 193 + 59652321 * 72, b"59652322(+18 bytes)"),
+            (table(0, tail=b""), 2 ** 32 + 100, 193 + 59652321 * 72, b"59652322(+18 bytes)"),
         ]
         # Wine cannot tell a hole from data and reads all 4 GiB of it.
         if not harness.WINDOWS:
-            cases += [(header(0), 2 ** 32 + 100, None, b"0(+4294967202 bytes)"),
-                      (header(2), 2 ** 32 + 100, 193 + 72, b"2(+4294967058 bytes)")]
+            cases += [(table(0, tail=b""), 2 ** 32 + 100, None, b"0(+4294967202 bytes)"),
+                      (table(2, records=0, tail=b""), 2 ** 32 + 100, 193 + 72, b"2(+4294967058 bytes)")]
         for data, size, record_at, error in cases:
             with self.subTest(size=size, record_at=record_at):
                 self.put("BIG.DBF", data)
@@ -148,19 +150,19 @@ class Check(ToolCase):
                 count, hsize, rsize = struct.unpack("<iHH", data[4:12])
                 status, out, _ = self.run_tool("BIG.DBF")
                 self.assertEqual(status, 0)
+                ending = OK_LINE if error is None else DECLINED if hsize == 193 else NOT_A_TABLE
                 self.assertEqual(out, HEAD + opened(b"BIG.DBF") + report(b"BIG.DBF", count, hsize, rsize, size,
-                                                                        error=error) +
-                                 (OK_LINE if error is None else DECLINED))
+                                                                        error=error) + ending)
                 self.assertEqual(os.path.getsize(self.path("BIG.DBF")), size)
 
     def test_header_wrapping_32_bits_is_a_mismatch(self):
         # 65535 x 70000 + 194 wraps to 292,482,898 in 32 bits; the file is far
-        # shorter than the 4.5 GB its header claims.
+        # shorter than the 4.5 GB its header claims, and no table.
         self.put("W.DBF", struct.pack("<BBBBiHH", 3, 104, 11, 23, 70000, 193, 65535))
         os.truncate(self.path("W.DBF"), 292482898)
         status, out, _ = self.run_tool("W.DBF")
         self.assertEqual(out, HEAD + opened(b"W.DBF") +
-                         report(b"W.DBF", 70000, 193, 65535, 292482898, error=b"4462(+65534 bytes)") + DECLINED)
+                         report(b"W.DBF", 70000, 193, 65535, 292482898, error=b"4462(+65534 bytes)") + NOT_A_TABLE)
 
 
 if __name__ == "__main__":

@@ -19,8 +19,15 @@ ROWS = list(csv.DictReader(open(os.path.join(CORPUS, "MANIFEST.tsv"), newline=""
 REAL = re.compile(rb"\r\n  Real number of the records: (-?\d+)\(\+(-?\d+) bytes\)\r\n\r\n\r\n")
 
 
-# Tables whose record size disagrees with their own field descriptors.
-FIELDS_DENY = {"dbase-rs__tests_data_stations_with_deleted.dbf", "shapefile-js__test_data_bad.dbf"}
+# Tables whose own bytes contradict their header: dbase-rs's records are 1017
+# bytes long, as the fields and the length say, while the header says 1016;
+# shapefile-js's bad.dbf has no field list and no record flag where its sizes
+# put one.
+DENIED = {
+    "dbase-rs__tests_data_stations_with_deleted.dbf":
+        b"Cannot correct: the record size 1016 disagrees with the table's fields, which add up to 1017",
+    "shapefile-js__test_data_bad.dbf": b"Cannot correct: the file does not look like a dBASE table",
+}
 # Under wine every run costs a process start of its own: a sample is enough.
 SAMPLE = 7 if harness.WINDOWS else 1
 
@@ -66,10 +73,9 @@ class Corpus(ToolCase):
                 shutil.copyfile(source, self.path("T.DBF"))
                 status, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertEqual(status, 0)
-                if row["file"] in FIELDS_DENY:
-                    self.assertTrue(out.endswith(b"\r\n  Cannot correct: the record size disagrees with the "
-                                                 b"table's fields\r\n"), out[-200:])
-                if not repairable(row) or row["file"] in FIELDS_DENY:
+                if row["file"] in DENIED:
+                    self.assertTrue(out.endswith(b"\r\n  " + DENIED[row["file"]] + b"\r\n"), out[-200:])
+                if not repairable(row) or row["file"] in DENIED:
                     self.assertIn(b"\r\n  Cannot correct: ", out)
                     with open(source, "rb") as f:
                         self.assertEqual(self.get("T.DBF"), f.read())
@@ -97,11 +103,8 @@ class Corpus(ToolCase):
                 self.put("T.DBF", data[:-1] + b" " * rsize + b"\x1a")
                 status, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n"), out[-200:])
-                # With one-byte records the old end-of-file byte is a whole slot
-                # and counts as a record, as it always has.
-                extra = 2 if rsize == 1 else 1
-                self.assertEqual(self.get("T.DBF"), data[:4] + struct.pack("<i", count + extra) + data[8:-1] +
-                                 b" " * rsize + b"\x1a" * extra)
+                self.assertEqual(self.get("T.DBF"), data[:4] + struct.pack("<i", count + 1) + data[8:-1] +
+                                 b" " * rsize + b"\x1a")
 
     def test_sizes_the_fields_deny_are_refused(self):
         # A consistent table of 14 records of 590 bytes, header 1025, with its
@@ -109,9 +112,16 @@ class Corpus(ToolCase):
         with open(os.path.join(CORPUS, "files", "infused-dbf__fixtures_dbase_03.dbf"), "rb") as f:
             sound = f.read()
         cases = [
-            ("record size bytes swapped", 10, struct.pack("<H", 0x4E02), b"record size"),
-            ("record size bit flipped", 10, struct.pack("<H", 590 ^ 256), b"record size"),
-            ("header size bit flipped", 8, struct.pack("<H", 1025 ^ 2048), b"header size"),
+            ("record size bytes swapped", 10, struct.pack("<H", 0x4E02),
+             b"the record size 19970 disagrees with the table's fields, which add up to 590"),
+            ("record size bit flipped", 10, struct.pack("<H", 590 ^ 256),
+             b"the record size 846 disagrees with the table's fields, which add up to 590"),
+            ("header size bit flipped", 8, struct.pack("<H", 1025 ^ 2048),
+             b"the header size 3073 disagrees with the table's fields, which end at 1025"),
+            ("header size one short", 8, struct.pack("<H", 1024),
+             b"the header size 1024 disagrees with the table's fields, which end at 1025"),
+            ("header size inside the field list", 8, struct.pack("<H", 1025 ^ 512),
+             b"the header size 513 disagrees with the table's fields, which end at 1025"),
         ]
         for name, at, value, which in cases:
             with self.subTest(name):
@@ -119,8 +129,7 @@ class Corpus(ToolCase):
                 self.put("T.DBF", damaged)
                 status, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertEqual(status, 0)
-                self.assertTrue(out.endswith(b"\r\n  Cannot correct: the " + which +
-                                             b" disagrees with the table's fields\r\n"), out[-200:])
+                self.assertTrue(out.endswith(b"\r\n  Cannot correct: " + which + b"\r\n"), out[-200:])
                 self.assertEqual(self.get("T.DBF"), damaged)
 
 

@@ -24,8 +24,10 @@ UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was correcte
 
 # The calls of a run with /F on DAMAGED, in order: the first open, read@1 (the
 # 12 bytes), length@1; the second look before the report: open@2, length@2,
-# read@2 (the header), ranges@1, read@3 (the slots beyond the header's count);
-# the repair: open@3, length@3, read@4, ranges@2, read@5, the writes, the new
+# read@2 (the header), ranges@1, read@3 (the slots beyond the header's count),
+# read@4 (the flags of the records the header counts), ranges@2, read@5 (the
+# flags of the slot the repair adds); the repair: open@3, length@3, read@6,
+# read@7 (every byte after the last record, holes too), the writes, the new
 # length, the flush and the close.
 # (fault, exit status, standard output, table afterwards, what standard error says)
 CASES = [
@@ -38,11 +40,18 @@ CASES = [
     ("read@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("ranges@1", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@3", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("read@4", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("ranges@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("read@5", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("open@3", 0, notice(b"Cannot open file"), DAMAGED, None),
     ("length@3", 0, notice(b"File read error"), DAMAGED, None),
-    ("read@4", 0, notice(b"File read error"), DAMAGED, None),
-    ("ranges@2", 0, notice(b"File read error"), DAMAGED, None),
-    ("read@5", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@6", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@7", 0, notice(b"File read error"), DAMAGED, None),
+    # A hole reported over the record the header does not count: the check
+    # takes the slot for one that holds nothing, the read before the cut finds
+    # the record.
+    ("ranges@1=hole", 0, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE, error=b"3(+80 bytes)") +
+     b"\r\n  File changed since the check, nothing corrected\r\n", DAMAGED, None),
     ("write@1", 0, notice(b"File write error"), DAMAGED, None),
     ("write@1=short", 0, notice(b"File write error"), header(4)[:6] + DAMAGED[6:], None),
     ("write@2", 0, notice(b"File write error"), header(4) + DAMAGED[12:], None),

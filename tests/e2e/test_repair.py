@@ -18,6 +18,8 @@ class Repair(ToolCase):
     def test_worked_examples(self):
         # The header bytes before and after, the length before and after. Every
         # repaired table ends in its end-of-file byte after the last whole record.
+        # In F the 71 bytes begin with a deletion flag: bytes that do not are
+        # no record, and the repair is refused (test_confirmation.py).
         cases = [
             ("A", table(1250, records=1262), "03680B17E2040000C1004800", 91058, "03680B17EE040000C1004800", 91058,
              b"1262(+0 bytes)"),
@@ -29,7 +31,7 @@ class Repair(ToolCase):
              "03680B17E2040000C1004800", 90194, b"1250(+40 bytes)"),
             ("E", table(1250, tail=b""), "03680B17E2040000C1004800", 90193, "03680B17E2040000C1004800", 90194,
              b"1249(+71 bytes)"),
-            ("F", table(1250, tail=b"Q" * 71 + b"\x1a"), "03680B17E2040000C1004800", 90265,
+            ("F", table(1250, tail=b" " + b"Q" * 70 + b"\x1a"), "03680B17E2040000C1004800", 90265,
              "03680B17E3040000C1004800", 90266, b"1250(+71 bytes)"),
         ]
         for name, data, before, length, after, new_length, real in cases:
@@ -50,7 +52,7 @@ class Repair(ToolCase):
     def test_edge_tables(self):
         # (name, table, new count, new length)
         cases = [
-            ("record size 1", table(3, hsize=32, rsize=1, records=8), 9, 42),
+            ("record size 1", table(3, hsize=33, rsize=1, records=8), 8, 42),
             ("header without records or end byte", table(4, tail=b"", records=0), 0, 194),
             ("header of exactly 12 bytes", table(1, hsize=12, rsize=10, records=3, tail=b"xyz"), 3, 43),
             ("count already right, end byte missing", table(2, tail=b""), 2, 338),
@@ -129,8 +131,11 @@ class Repair(ToolCase):
                 self.assertEqual(self.get("T.DBF"), data)
 
     def test_more_records_than_the_header_can_count_is_refused(self):
+        # Records of one byte, the last of 2 ** 31 of them a record.
         self.put("BIG.DBF", header(1, hsize=12, rsize=1))
-        os.truncate(self.path("BIG.DBF"), 12 + 2 ** 31)
+        with open(self.path("BIG.DBF"), "r+b") as f:
+            f.seek(12 + 2 ** 31 - 1)
+            f.write(b" ")
         status, out, _ = self.run_tool("BIG.DBF", "/F")
         self.assertTrue(out.endswith(b"\r\n  Cannot correct: more records than the header can count\r\n"))
         self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 12 + 2 ** 31)
@@ -145,7 +150,7 @@ class Repair(ToolCase):
         cases = [(b" " + b"R" * 71, 59652322)] + ([] if harness.WINDOWS else [(None, 5)])
         for last_slot, count in cases:
             with self.subTest(count=count):
-                self.put("BIG.DBF", header(5))
+                self.put("BIG.DBF", table(5, tail=b""))
                 if last_slot:
                     with open(self.path("BIG.DBF"), "r+b") as f:
                         f.seek(193 + 59652321 * 72)
@@ -157,7 +162,7 @@ class Repair(ToolCase):
                 with open(self.path("BIG.DBF"), "rb") as f:
                     self.assertEqual(f.read(12), header(count))
                     f.seek(193 + (count - 1) * 72)
-                    self.assertEqual(f.read(), (last_slot or b"\0" * 72) + b"\x1a")
+                    self.assertEqual(f.read(), (last_slot or table(5)[193 + 4 * 72:-1]) + b"\x1a")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,20 @@
 
 #include <gtest/gtest.h>
 
+// The table's bytes as a repair finds them: a field list of the given record
+// length where the header size fits, and flags that deny nothing.
+static TEvidence Evidence(std::uint32_t length, bool headerFits = true, TWitness flags = {true, 6, 0, -1, false})
+{
+    TEvidence evidence = {};
+    evidence.Fields.Found = true;
+    evidence.Fields.Terminated = true;
+    evidence.Fields.End = 193;
+    evidence.Fields.Length = evidence.Fields.LongLength = length;
+    evidence.HeaderSizeFits = headerFits;
+    evidence.Flags = flags;
+    return evidence;
+}
+
 TEST(Repair, PlanKeepsEveryWholeRecordAndEndsInTheMarker)
 {
     const struct {
@@ -27,7 +41,7 @@ TEST(Repair, PlanKeepsEveryWholeRecordAndEndsInTheMarker)
     // the partial record.
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, c.Count, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, fvAgree, true);
+        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true);
         EXPECT_EQ(plan.Refusal, rfNone) << c.Case;
         EXPECT_EQ(plan.NewCount, c.NewCount) << c.Case;
         EXPECT_EQ(plan.MarkerOffset + 1, c.NewLength) << c.Case;
@@ -50,9 +64,9 @@ TEST(Repair, RefusesWhatItCannotMend)
     };
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, 1, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        EXPECT_EQ(PlanRepair(header, c.FileSize, 0, fvAgree, true).Refusal, c.Refusal)
-            << c.HeaderSize << "/" << c.FileSize;
-        EXPECT_STRNE(RefusalText(c.Refusal), "");
+        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true);
+        EXPECT_EQ(plan.Refusal, c.Refusal) << c.HeaderSize << "/" << c.FileSize;
+        EXPECT_NE(RefusalText(plan, header), "");
     }
 }
 
@@ -60,31 +74,78 @@ TEST(Repair, EmptySlotsAreDroppedWithThePartialRecord)
 {
     TDbfHeader header = {3, 104, 11, 23, 1250, 193, 72};
     // 1250 records, three slots of zeros, one more zero byte.
-    TRepairPlan plan = PlanRepair(header, 90194 + 3 * 72, 3, fvAgree, true);
+    TRepairPlan plan = PlanRepair(header, 90194 + 3 * 72, 3, Evidence(72), true);
     EXPECT_EQ(plan.Refusal, rfNone);
     EXPECT_EQ(plan.NewCount, 1250);
     EXPECT_EQ(plan.MarkerOffset + 1, 90194);
     // A hole of 8 GiB after two records: the count fits once the empty slots go.
     TDbfHeader big = {3, 104, 11, 23, 2, 32, 2};
     std::int64_t size = 32 + 8LL * 1024 * 1024 * 1024;
-    plan = PlanRepair(big, size, (size - 32) / 2 - 2, fvAgree, true);
+    plan = PlanRepair(big, size, (size - 32) / 2 - 2, Evidence(2), true);
     EXPECT_EQ(plan.Refusal, rfNone);
     EXPECT_EQ(plan.NewCount, 2);
 }
 
-TEST(Repair, RefusesWhatTheFieldsDenyAndWhatCannotBeWritten)
+TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
 {
+    // 5 records in the header, 7 whole records and the end-of-file byte in the file.
     TDbfHeader header = {3, 104, 11, 23, 5, 193, 72};
-    const struct { TFieldsVerdict Fields; bool Writable; TRefusal Refusal; } Cases[] = {
-        {fvUnreadable, true, rfNone},
-        {fvAgree, true, rfNone},
-        {fvRecordSizeDenied, true, rfRecordSizeDenied},
-        {fvHeaderSizeDenied, true, rfHeaderSizeDenied},
-        {fvAgree, false, rfNotWritable},
-        {fvRecordSizeDenied, false, rfRecordSizeDenied},
+    const std::int64_t Size = 193 + 7 * 72 + 1;
+    TEvidence noList = Evidence(72);
+    noList.Fields = TFieldList();
+    TEvidence fewFlags = noList;
+    fewFlags.Flags.Confirmed = 2;
+    TEvidence zeroFlagsNoList = noList;
+    zeroFlagsNoList.Flags.ZeroFlags = 1;
+    TEvidence larger = Evidence(71), largerZero = Evidence(71), either = Evidence(72);
+    largerZero.Flags.ZeroFlags = 1;
+    either.Fields.LongLength = 72 + 256;
+    const struct {
+        const char* Case; TEvidence Evidence; bool Writable; TRefusal Refusal; const char* Text;
+    } Cases[] = {
+        {"fields agree", Evidence(72), true, rfNone, ""},
+        {"zero flags beside a list", Evidence(72, true, {true, 0, 4, -1, false}), true, rfNone, ""},
+        {"no list, flags confirm", noList, true, rfNone, ""},
+        {"record size denied", Evidence(80), true, rfRecordSizeDenied,
+         "Cannot correct: the record size 72 disagrees with the table's fields, which add up to 80"},
+        {"record size smaller than the fields", Evidence(73), true, rfRecordSizeDenied, nullptr},
+        {"one byte more, flags confirm", larger, true, rfNone, ""},
+        {"one byte more, a flag of 0x00", largerZero, true, rfRecordSizeDenied, nullptr},
+        {"long field reading, flags confirm", either, true, rfNone, ""},
+        {"header size denied", Evidence(72, false), true, rfHeaderSizeDenied,
+         "Cannot correct: the header size 193 disagrees with the table's fields, which end at 193"},
+        {"flag denied", Evidence(72, true, {true, 5, 0, 6, false}), true, rfFlagDenied,
+         "Cannot correct: no deletion flag at offset 625, where the header's sizes put record 7"},
+        {"end mark ahead", Evidence(72, true, {true, 5, 0, 5, true}), true, rfDataAfterEndMark,
+         "Cannot correct: data follows the table's own end-of-file mark at offset 553"},
+        {"no list, too few flags", fewFlags, true, rfNotATable,
+         "Cannot correct: the file does not look like a dBASE table"},
+        {"no list, a flag of 0x00", zeroFlagsNoList, true, rfNotATable, nullptr},
+        {"no list, a flag denied", [&] { TEvidence e = noList; e.Flags.Denied = 0; return e; }(), true, rfNotATable,
+         nullptr},
+        {"not writable", Evidence(72), false, rfNotWritable, "Cannot correct: the file cannot be written"},
+        {"denied and not writable", Evidence(80), false, rfRecordSizeDenied, nullptr},
     };
     for (const auto& c : Cases) {
-        EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, c.Fields, c.Writable).Refusal, c.Refusal);
-        EXPECT_STRNE(RefusalText(c.Refusal == rfNone ? rfShortFile : c.Refusal), "");
+        TRepairPlan plan = PlanRepair(header, Size, 0, c.Evidence, c.Writable);
+        EXPECT_EQ(plan.Refusal, c.Refusal) << c.Case;
+        if (c.Text) {
+            EXPECT_EQ(RefusalText(plan, header), c.Text) << c.Case;
+        }
     }
+}
+
+TEST(Repair, ASizeTheFieldsDoNotSettleNeverLowersTheCountOverAPartialRecord)
+{
+    // A long character field read two ways (72 or 72 + 256): the header says 9
+    // records, the file holds 7 and a partial one; a count lowered over it
+    // would cut what a wrong size made look partial.
+    TDbfHeader header = {3, 104, 11, 23, 9, 193, 72};
+    TEvidence either = Evidence(72);
+    either.Fields.LongLength = 72 + 256;
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, either, true).Refusal, rfRecordSizeDenied);
+    // Ending after a whole record and its end-of-file byte, it is records lost.
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, either, true).Refusal, rfNone);
+    // A longer record than the fields need never lowers the count at all.
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, Evidence(71), true).Refusal, rfRecordSizeDenied);
 }

@@ -1,7 +1,9 @@
 // The slots that hold no record, found by the tail scan over an in-memory table
-// (holes included), and the field descriptors held against the sizes.
+// (holes included), the records' flags, and the field list held against the
+// sizes.
 #include "../../table/Fields.h"
 #include "../../table/TailScan.h"
+#include "../../table/Witness.h"
 
 #include <gtest/gtest.h>
 
@@ -89,12 +91,11 @@ TEST(TailScan, NegativeCountStopsAtTheFirstRecordWithData)
     EXPECT_EQ(ScanTail(Make(0, 32, 8), Length, Reader).EmptySlots, 5);
 }
 
-TEST(TailScan, ReadsNothingWithoutSlotsBeyondTheCountOrWithRecordSizeOne)
+TEST(TailScan, ReadsNothingWithoutSlotsBeyondTheCount)
 {
     const struct { TDbfHeader Header; std::int64_t Length; } Cases[] = {
         {Make(3, 32, 8), 32 + 3 * 8 + 1},   // consistent
         {Make(5, 32, 8), 32 + 3 * 8 + 1},   // fewer slots than the count
-        {Make(3, 32, 1), 32 + 90},          // no byte after the flag
         {Make(3, 32, 0), 32 + 90},
         {Make(3, 64, 8), 40},               // shorter than its header
     };
@@ -158,9 +159,70 @@ TEST(TailScan, AFailedReadIsReported)
     EXPECT_FALSE(ScanTail(Make(1, 32, 8), Length, failing).Read);
 }
 
+TEST(TailScan, RecordsOfOneByteEndAtTheLastFlag)
+{
+    // Records without fields: a byte of 0x00 or 0x1A is no flag and so no
+    // record, whatever the header's count says.
+    const struct { const char* Case; std::int32_t Count; std::string Tail; std::int64_t Empty; } Cases[] = {
+        {"end-of-file byte inside the count", 6, "\x1a", 1},
+        {"zeros after it", 2, std::string("\x1a\0\0", 3), 3},
+        {"a flag after a zero stays", 2, std::string("\0 \x1a", 3), 1},
+        {"deleted record", 2, "*", 0},
+    };
+    for (const auto& c : Cases) {
+        Bytes = std::string(32, 'H') + "     " + c.Tail;
+        Length = HoleFrom = Bytes.size();
+        EXPECT_EQ(ScanTail(Make(c.Count, 32, 1), Length, Reader).EmptySlots, c.Empty) << c.Case;
+    }
+}
+
+TEST(Witness, FlagsWhereTheSizesPutThem)
+{
+    // Header of 32 bytes and records of 8: slots 0 to 2 are " RECxORD".
+    const std::string Zero(8, '\0');
+    const struct {
+        const char* Case; std::int32_t Count; int RecordSize; std::string Tail; std::int64_t NewCount;
+        std::int64_t Confirmed, ZeroFlags, Denied; bool EndMark;
+    } Cases[] = {
+        {"records appended", 1, 8, " APPENDX*DELETED\x1a", 5, 5, 0, -1, false},
+        {"a slot that holds nothing witnesses nothing", 3, 8, Zero + " APPENDX", 5, 4, 0, -1, false},
+        {"zero flag with data", 3, 8, std::string("\0APPENDX", 8), 4, 3, 1, -1, false},
+        {"a wrong stride", 3, 9, "", 2, 1, 0, 1, false},
+        {"end mark where the count ends", 2, 8, "", 3, 2, 0, 2, false},
+        {"packed: the end mark over an old row", 2, 8, "\x1a", 3, 2, 0, 2, false},
+    };
+    for (const auto& c : Cases) {
+        Bytes = Records(3) + c.Tail;
+        if (std::string(c.Case).find("end mark") != std::string::npos)
+            Bytes[32 + 2 * 8] = '\x1a';
+        Length = HoleFrom = Bytes.size();
+        TWitness w = WitnessFlags(Make(c.Count, 32, c.RecordSize), Length, c.NewCount, Reader, false, false);
+        EXPECT_TRUE(w.Read) << c.Case;
+        EXPECT_EQ(w.Confirmed, c.Confirmed) << c.Case;
+        EXPECT_EQ(w.ZeroFlags, c.ZeroFlags) << c.Case;
+        EXPECT_EQ(w.Denied, c.Denied) << c.Case;
+        EXPECT_EQ(w.EndMarkAhead, c.Count == 2 && c.RecordSize == 8) << c.Case;
+    }
+}
+
+TEST(Witness, SamplesTheEndsOfTheCountUnlessEverySlotIsAsked)
+{
+    Bytes = Records(100);
+    Bytes[32 + 50 * 8] = 'x';   // a slot in the middle: not sampled
+    Length = HoleFrom = Bytes.size() + 1;
+    Reads = 0;
+    TWitness sampled = WitnessFlags(Make(100, 32, 8), Length, 100, Reader, false, false);
+    EXPECT_EQ(sampled.Confirmed, 6);
+    EXPECT_EQ(sampled.Denied, -1);
+    TWitness every = WitnessFlags(Make(100, 32, 8), Length, 100, Reader, false, true);
+    EXPECT_EQ(every.Confirmed, 99);
+    EXPECT_EQ(every.Denied, 50);
+}
+
 // A dBASE III header with the given fields (type, length, decimals) and the
 // given bytes between the terminator and the header's end.
-static std::string Descriptors(std::initializer_list<std::array<int, 3>> fields, int gap, unsigned char version = 3)
+static std::string Descriptors(std::initializer_list<std::array<int, 3>> fields, int gap, unsigned char version = 3,
+                               char terminator = '\r')
 {
     std::string header(32, '\0');
     header[0] = static_cast<char>(version);
@@ -172,30 +234,96 @@ static std::string Descriptors(std::initializer_list<std::array<int, 3>> fields,
         d[17] = static_cast<char>(field[2]);
         header += d;
     }
-    return header + '\r' + std::string(gap, '\0');
+    return header + terminator + std::string(gap, '\0');
 }
 
-TEST(Fields, SizesHeldAgainstTheDescriptors)
+static const unsigned char* Unsigned(const std::string& text)
 {
-    const auto unsigned_ = [](const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); };
-    // {case, header bytes, record size, verdict}
-    const struct { const char* Case; std::string Header; unsigned RecordSize; TFieldsVerdict Verdict; } Cases[] = {
-        {"agree", Descriptors({{'C', 20, 0}, {'N', 5, 2}}, 0), 26, fvAgree},
-        {"padding byte", Descriptors({{'C', 20, 0}}, 1), 21, fvAgree},
-        {"FoxPro backlink", Descriptors({{'C', 20, 0}}, 263, 0x30), 21, fvAgree},
-        {"long character field, high byte in decimals", Descriptors({{'C', 0x2C, 1}}, 0), 1 + 300, fvAgree},
-        {"long field read plainly also agrees", Descriptors({{'C', 0x2C, 1}}, 0), 1 + 0x2C, fvAgree},
-        {"record size with swapped bytes", Descriptors({{'C', 20, 0}}, 0), 0x1500, fvRecordSizeDenied},
-        {"record size one bit off", Descriptors({{'C', 20, 0}}, 0), 21 + 256, fvRecordSizeDenied},
-        {"decimals of a number are not a length", Descriptors({{'N', 10, 1}}, 0), 1 + 10 + 256, fvRecordSizeDenied},
-        {"header far beyond its terminator", Descriptors({{'C', 20, 0}}, 2048), 21, fvHeaderSizeDenied},
-        {"just beyond the backlink", Descriptors({{'C', 20, 0}}, 265), 21, fvHeaderSizeDenied},
-        {"no terminator inside the header", Descriptors({{'C', 20, 0}}, 0).substr(0, 64), 21, fvUnreadable},
-        {"terminator not on a boundary", std::string(32, '\3') + std::string(5, 'x') + '\r' + std::string(26, 'x'),
-         21, fvUnreadable},
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+TEST(Fields, TheListIsFoundWhereverItEnds)
+{
+    // {case, bytes, header size, found, end, length}
+    const struct {
+        const char* Case; std::string Bytes; unsigned HeaderSize; bool Found; std::size_t End; std::uint32_t Length;
+    } Cases[] = {
+        {"0x0D", Descriptors({{'C', 20, 0}, {'N', 5, 2}}, 0), 97, true, 97, 26},
+        {"0x0A", Descriptors({{'C', 20, 0}}, 0, 3, '\n'), 65, true, 65, 21},
+        {"0x00", Descriptors({{'C', 20, 0}}, 0, 3, '\0'), 65, true, 65, 21},
+        {"filling the header", Descriptors({{'C', 20, 0}}, 0).substr(0, 64) + " record", 64, true, 64, 21},
+        {"past a header size too small", Descriptors({{'C', 20, 0}, {'N', 5, 2}}, 0), 33, true, 97, 26},
+        {"no fields, a terminator alone", Descriptors({}, 0), 33, true, 33, 1},
+        {"no fields, a zero byte", Descriptors({}, 0, 3, '\0'), 33, false, 0, 0},
+        {"runs off the bytes read", Descriptors({{'C', 20, 0}}, 0).substr(0, 64), 200, false, 0, 0},
+        {"terminator off a boundary", std::string(32, '\3') + "NAME\0\0\0\0\0\0\0C\0\0\0\0\r" + std::string(15, '\0'),
+         65, false, 0, 0},
+        {"text", "# hdrmend\n\nhdrmend checks one dBASE table file (DBF) for the most common damage", 2660,
+         false, 0, 0},
+        {"a record of blanks is no descriptor", std::string(32, '\3') + std::string(40, ' '), 100, false, 0, 0},
+        {"lower-case type", Descriptors({{'c', 20, 0}}, 0), 65, false, 0, 0},
+        {"length 0", Descriptors({{'N', 0, 0}}, 0), 65, false, 0, 0},
+        {"character field of width 0", Descriptors({{'C', 0, 0}, {'N', 5, 0}}, 0), 97, true, 97, 6},
+    };
+    for (const auto& c : Cases) {
+        TFieldList list = FindFieldList(Unsigned(c.Bytes), c.Bytes.size(), c.HeaderSize);
+        EXPECT_EQ(list.Found, c.Found) << c.Case;
+        EXPECT_EQ(list.End, c.End) << c.Case;
+        EXPECT_EQ(list.Length, c.Length) << c.Case;
+    }
+}
+
+TEST(Fields, HeaderSizesWhereRealWritersPutThem)
+{
+    std::string backlink = Descriptors({{'C', 20, 0}}, 263, 0x30);
+    std::string seven(68, '\0');
+    seven[0] = 0x04;
+    std::string field(48, '\0');
+    std::memcpy(&field[0], "NAME", 4);
+    field[32] = 'C';
+    field[33] = 30;
+    std::string area(512, '\0');
+    area[2] = 16;
+    area[511] = 0x1a;
+    // {case, bytes, header size, fits}
+    const struct { const char* Case; std::string Bytes; unsigned HeaderSize; bool Fits; } Cases[] = {
+        {"right after the terminator", Descriptors({{'C', 20, 0}}, 0) + " record", 65, true},
+        {"one padding byte", Descriptors({{'C', 20, 0}}, 1) + " record", 66, true},
+        {"padding byte that is not 0x00", Descriptors({{'C', 20, 0}}, 0) + "x record", 66, false},
+        {"one short of the padding byte", Descriptors({{'C', 20, 0}}, 1) + " record", 65, false},
+        {"a zero flag on a slot that holds nothing", Descriptors({{'C', 20, 0}}, 0) + std::string(30, '\0'), 65, true},
+        {"FoxPro backlink", backlink, 65 + 263, true},
+        {"one past the backlink", backlink + '\0', 65 + 264, false},
+        {"eight past the terminator", Descriptors({{'C', 20, 0}}, 8), 73, false},
+        {"filling the header", Descriptors({{'C', 20, 0}}, 0).substr(0, 64) + " record", 64, true},
+        {"dBASE 7", seven + field + '\r', 68 + 48 + 1, true},
+        {"dBASE 7 properties", seven + field + '\r' + area, 68 + 48 + 1 + 512, true},
+        {"dBASE 7, 512 bytes of records", seven + field + '\r' + std::string(512, ' '), 68 + 48 + 1 + 512, false},
+    };
+    for (const auto& c : Cases) {
+        TFieldList list = FindFieldList(Unsigned(c.Bytes), c.Bytes.size(), c.HeaderSize);
+        EXPECT_TRUE(list.Found) << c.Case;
+        EXPECT_EQ(HeaderSizeFits(list, Unsigned(c.Bytes), c.Bytes.size(), c.HeaderSize, 21), c.Fits) << c.Case;
+    }
+}
+
+TEST(Fields, RecordSizesHeldAgainstTheFields)
+{
+    TFieldList list = FindFieldList(Unsigned(Descriptors({{'C', 20, 0}, {'N', 5, 2}}, 0)), 97, 97);
+    TFieldList longField = FindFieldList(Unsigned(Descriptors({{'C', 0x2C, 1}}, 0)), 65, 65);
+    // {case, list, record size, fit}
+    const struct { const char* Case; TFieldList List; unsigned RecordSize; TRecordSizeFit Fit; } Cases[] = {
+        {"agree", list, 26, rsEqual},
+        {"one byte more", list, 27, rsLarger},
+        {"twice as long", list, 52, rsDenied},
+        {"one short", list, 25, rsDenied},
+        {"swapped bytes", list, 0x1A00, rsDenied},
+        {"long field, high byte in decimals", longField, 1 + 300, rsEitherReading},
+        {"long field read plainly", longField, 1 + 0x2C, rsEitherReading},
+        {"between the readings", longField, 1 + 0x2C + 8, rsDenied},
     };
     for (const auto& c : Cases)
-        EXPECT_EQ(JudgeFields(unsigned_(c.Header), c.Header.size(), c.RecordSize), c.Verdict) << c.Case;
+        EXPECT_EQ(RecordSizeFits(c.List, c.RecordSize), c.Fit) << c.Case;
 }
 
 TEST(Fields, ZerosAreValuesOnlyWithBinaryNumberFields)
@@ -206,26 +334,8 @@ TEST(Fields, ZerosAreValuesOnlyWithBinaryNumberFields)
         {Descriptors({{'B', 8, 2}}, 263, 0x30), true},
         {Descriptors({{'Y', 8, 4}}, 0, 0x30), true},
         {Descriptors({{'T', 8, 0}}, 0, 0x30), false},   // a datetime of zeros is an empty one
-        {Descriptors({{'I', 4, 0}}, 0).substr(0, 64), false},   // unreadable
+        {Descriptors({{'I', 4, 0}}, 0).substr(0, 64), false},   // no list
     };
     for (const auto& c : Cases)
-        EXPECT_EQ(ZerosAreValues(reinterpret_cast<const unsigned char*>(c.Header.data()), c.Header.size()), c.Values)
-            << c.Header[43];
-}
-
-TEST(Fields, DbaseSevenLayout)
-{
-    std::string header(68, '\0');
-    header[0] = 0x04;
-    std::string field(48, '\0');
-    field[32] = 'C';
-    field[33] = 30;
-    header += field + field + '\r';
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(header.data());
-    EXPECT_EQ(JudgeFields(bytes, header.size(), 61), fvAgree);
-    EXPECT_EQ(JudgeFields(bytes, header.size(), 31), fvRecordSizeDenied);
-    std::string padded = header + std::string(512, '\0');
-    EXPECT_EQ(JudgeFields(reinterpret_cast<const unsigned char*>(padded.data()), padded.size(), 61), fvAgree);
-    header[0] = 0x03;   // read as dBASE III, the same bytes describe nothing sensible
-    EXPECT_NE(JudgeFields(bytes, header.size(), 61), fvAgree);
+        EXPECT_EQ(FindFieldList(Unsigned(c.Header), c.Header.size(), 300).ZerosAreValues, c.Values) << c.Header[43];
 }
