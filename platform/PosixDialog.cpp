@@ -272,8 +272,12 @@ void GuardSignals()
     guard.sa_flags = SA_NODEFER;
     sigemptyset(&guard.sa_mask);
     int n = 0;
-    for (int signal : EndingSignals)
-        sigaction(signal, &guard, &Saved[n++]);
+    for (int signal : EndingSignals) {
+        // Ignored when we started (nohup, a parent's SIG_IGN): it stays ignored.
+        sigaction(signal, nullptr, &Saved[n]);
+        if (Saved[n++].sa_handler != SIG_IGN)
+            sigaction(signal, &guard, nullptr);
+    }
     for (int signal : LibrarySignals)
         sigaction(signal, nullptr, &Saved[n++]);
 }
@@ -290,7 +294,8 @@ void ReleaseSignals()
 void KeepRestoreStrings()
 {
     std::string text;
-    for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    // Attributes off, cursor shown, keypad transmit off, the screen put back.
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
         char* value = tigetstr(const_cast<char*>(name));
         if (value && value != reinterpret_cast<char*>(-1))
             text += value;

@@ -22,6 +22,19 @@ static bool UnicodeOut = false;
 
 void OsStartup(int argc, char** argv)
 {
+    // Standard input, output or error closed by the caller would be the next
+    // descriptor open() gives out: the table would become "standard error",
+    // and a diagnostic would be written over its header. Hold them with the
+    // null device, as SQLite does for its databases.
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
     // A reader that went away must show up as a failed write, not kill us.
     signal(SIGPIPE, SIG_IGN);
     // The user's character set decides how a terminal shows the banner (the

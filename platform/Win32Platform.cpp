@@ -14,16 +14,34 @@
 
 static std::vector<std::string> Words;   // Words[0] is the program's own name
 static HANDLE Table = INVALID_HANDLE_VALUE;
+static HANDLE StdOut = INVALID_HANDLE_VALUE, StdErr = INVALID_HANDLE_VALUE;
 static bool OutIsConsole = false;
+
+// A standard handle that is missing, or a value left over from a handle the
+// parent closed, names nothing; the table's own handle could take that value
+// later. Taken once, before the table is opened, and never looked up again;
+// a missing one swallows what is written to it, as the null device would.
+static HANDLE StandardHandle(DWORD which)
+{
+    HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    SetLastError(NO_ERROR);
+    if (GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+        return INVALID_HANDLE_VALUE;
+    return handle;
+}
 
 void OsStartup(int, char**)
 {
+    StdOut = StandardHandle(STD_OUTPUT_HANDLE);
+    StdErr = StandardHandle(STD_ERROR_HANDLE);
     for (const std::wstring& word : SplitCommandLine(GetCommandLineW()))
         Words.push_back(Utf8(word));
     // No "insert a disk" or "cannot read drive" boxes: a failed open is a result.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     DWORD mode;
-    OutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    OutIsConsole = StdOut != INVALID_HANDLE_VALUE && GetConsoleMode(StdOut, &mode) != 0;
 }
 
 void OsShutdown()
@@ -78,10 +96,11 @@ bool OsWriteOut(const char* bytes, std::size_t count)
 {
     if (OsFaultAt("out") != fNone)
         return false;
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (StdOut == INVALID_HANDLE_VALUE)
+        return true;
     if (OutIsConsole)
-        return WriteConsoleAll(out, Wide(std::string(bytes, count), CP_UTF8));
-    return WriteAll(out, bytes, count);
+        return WriteConsoleAll(StdOut, Wide(std::string(bytes, count), CP_UTF8));
+    return WriteAll(StdOut, bytes, count);
 }
 
 bool OsOutputIsUnicode()
@@ -96,7 +115,8 @@ std::string OsNameForOutput(const std::string& name)
 
 void OsWriteError(const std::string& text)
 {
-    WriteAll(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
+    if (StdErr != INVALID_HANDLE_VALUE)
+        WriteAll(StdErr, text.data(), text.size());
 }
 
 // Paths of MAX_PATH characters and more open only in their "\\?\" form, which

@@ -120,7 +120,7 @@ class Corpus(ToolCase):
              b"the header size 3073 disagrees with the table's fields, which end at 1025"),
             ("header size one short", 8, struct.pack("<H", 1024),
              b"the header size 1024 disagrees with the table's fields, which end at 1025"),
-            ("header size inside the field list", 8, struct.pack("<H", 1025 ^ 512),
+            ("header size inside the field list", 8, struct.pack("<H", 513),
              b"the header size 513 disagrees with the table's fields, which end at 1025"),
         ]
         for name, at, value, which in cases:

@@ -22,7 +22,7 @@ class Terminal:
     terminal itself ("tty"). The test keeps the terminal's other side open, to
     see its modes after the tool has gone."""
 
-    def __init__(self, case, args, env=None, stdout="file", shell=False):
+    def __init__(self, case, args, env=None, stdout="file", shell=False, ignored=()):
         self.out_path = case.path("stdout.bin")
         self.pipe = None
         if stdout == "pipe":
@@ -42,6 +42,9 @@ class Terminal:
                 os.dup2(slave, 2)
                 os.environ.update({"TERM": "xterm", "LINES": "40", "COLUMNS": "100"})
                 os.environ.update(env or {})
+                # As nohup leaves them: ignored across exec.
+                for sig in ignored:
+                    signal.signal(sig, signal.SIG_IGN)
                 if shell:
                     # The shell leads the terminal's session and outlives the
                     # tool, so the terminal's modes can still be read after it.
@@ -224,9 +227,28 @@ class Dialogs(ToolCase):
                     modes = f.read().split()
                 for mode in ("icanon", "echo", "isig", "icrnl"):
                     self.assertIn(mode, modes)
-                self.assertIn(b"\x1b[?25h", term.screen)
+                self.assertIn(b"\x1b[?25h", term.screen)   # cursor shown
+                self.assertIn(b"\x1b[?1l", term.screen)    # keypad transmit off
                 self.assertEqual(self.get("T.DBF"), damaged)
                 self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n"), out[-60:])
+
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        # Under nohup, a hangup while the question waits changes nothing: the
+        # question is still there, and Escape still answers it.
+        damaged = table(5, records=7)
+        self.put("T.DBF", damaged)
+        term = Terminal(self, ["T.DBF"], shell=True, ignored=(signal.SIGHUP,))
+        tool = term.tool_pid()
+        term.wait_for(b"Correct this error?")
+        os.kill(tool, signal.SIGHUP)
+        time.sleep(0.5)
+        self.assertEqual(os.waitpid(term.pid, os.WNOHANG), (0, 0), "the tool ended on a hangup it was to ignore")
+        os.kill(tool, 0)
+        term.send(b"\x1b")
+        status, out = term.finish()
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-60:])
+        self.assertEqual(self.get("T.DBF"), damaged)
 
     def test_banner_on_a_terminal(self):
         # A UTF-8 terminal gets the box as UTF-8; any other locale the bytes
