@@ -2,6 +2,8 @@
 (HDRMEND_FAULT="operation@N", the Nth call) on each path where it occurs. Each
 case checks the exit status, standard output and the table afterwards: either
 untouched, or in the state that the notice on the console describes."""
+import os
+import subprocess
 import unittest
 
 import harness
@@ -87,6 +89,27 @@ class Faults(ToolCase):
                     self.assertIn(b"input/output error", err)
                     self.assertIn(said, err)
                     self.assertEqual(err.count(b"\n"), 1)
+                self.assertEqual(self.get("T.DBF"), after)
+
+    @unittest.skipIf(harness.WINDOWS, "descriptors closed before wine starts are wine's, not the process's "
+                                      "standard handles")
+    def test_closed_standard_streams_never_become_the_table(self):
+        # Standard error closed: the table would be the next descriptor, and
+        # the fault line would go over its header. Standard output closed: the
+        # report goes nowhere, but nothing else reaches the table either.
+        # (descriptors closed, fault, exit status, table afterwards)
+        cases = [((2,), "out@5", 1, REPAIRED), ((2,), "write@2,out@5", 1, header(4) + DAMAGED[12:]),
+                 ((1,), "out@5", 1, REPAIRED), ((1,), None, 0, REPAIRED),
+                 ((1, 2), "out@4", 1, DAMAGED), ((1, 2), "out@6", 1, REPAIRED)]
+        for closed, fault, status, after in cases:
+            with self.subTest(closed=closed, fault=fault):
+                self.put("T.DBF", DAMAGED)
+                proc = subprocess.run(harness.TOOL + ["T.DBF", "/F"], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                      stdout=None if 1 in closed else subprocess.DEVNULL,
+                                      stderr=None if 2 in closed else subprocess.DEVNULL,
+                                      env=dict(os.environ, HDRMEND_FAULT=fault or ""), timeout=60,
+                                      preexec_fn=lambda: [os.close(fd) for fd in closed])
+                self.assertEqual(proc.returncode, status)
                 self.assertEqual(self.get("T.DBF"), after)
 
     def test_faults_on_the_usage_and_success_paths(self):

@@ -1,0 +1,194 @@
+"""Before a repair changes a byte, the table's own bytes must confirm what it
+relies on: a field list that puts both sizes where real writers put them, the
+records' deletion flags where the sizes say, and no data behind the writer's
+own end-of-file mark. Where they do not, the repair is refused and the file
+left as it was.
+
+The matrix takes every sound table of tests/corpus (header agrees with the
+length, two records or more) and damages one thing at a time, as a flipped bit
+or a crash would. Then files that are not tables at all, and the refusals'
+words on small tables."""
+import csv
+import gzip
+import os
+import random
+import shutil
+import sqlite3
+import struct
+import subprocess
+import unittest
+import zlib
+
+import harness
+from harness import ToolCase, fields, header, table
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "corpus")
+ROWS = [r for r in csv.DictReader(open(os.path.join(CORPUS, "MANIFEST.tsv"), newline=""), delimiter="\t")
+        if r["verdict"] == "consistent" and int(r["record_count"]) >= 2]
+# Under wine every run costs a process start of its own: a sample of tables.
+SAMPLE = 15 if harness.WINDOWS else 1
+CORRECTED = b"  Ok, error corrected"
+CONSISTENT = b"  Ok, no errors detected"
+
+
+def consistent(data):
+    count, hsize, rsize = struct.unpack("<iHH", data[4:12])
+    return count >= 0 and hsize + rsize * count + 1 == len(data)
+
+
+def damaged_tables(sound):
+    """(what, damaged bytes, the table a repair must leave, or None where it
+    must refuse) for one sound table."""
+    count, hsize, rsize = struct.unpack("<iHH", sound[4:12])
+    fixed = sound[:-1] + b"\x1a"
+    for bit in range(32):
+        flipped = struct.pack("<I", (count & 0xFFFFFFFF) ^ (1 << bit))
+        yield "count bit %d" % bit, sound[:4] + flipped + sound[8:], fixed
+    for name, at, value in (("header size", 8, hsize), ("record size", 10, rsize)):
+        for bit in range(16):
+            yield "%s bit %d" % (name, bit), sound[:at] + struct.pack("<H", value ^ (1 << bit)) + sound[at + 2:], None
+    # Records appended by a writer that never updated the header, nor wrote its
+    # end-of-file byte: copies of the last record.
+    last = sound[hsize + (count - 1) * rsize:hsize + count * rsize]
+    for k in (1, 2, 3):
+        yield ("%d appended" % k, sound[:-1] + last * k,
+               sound[:4] + struct.pack("<i", count + k) + sound[8:-1] + last * k + b"\x1a")
+    # Packed in place by two records: the count lowered, the end-of-file byte
+    # written right after the last record kept, the old rows left behind it.
+    if count >= 3:
+        mark = hsize + (count - 2) * rsize
+        yield "packed by two", sound[:4] + struct.pack("<i", count - 2) + sound[8:mark] + b"\x1a" + sound[mark + 1:], None
+
+
+class Confirmation(ToolCase):
+    def repair(self, data, name="T.DBF"):
+        self.put(name, data)
+        status, out, err = self.run_tool(name, "/F")
+        self.assertEqual((status, err), (0, b""))
+        return out.rstrip(b"\r\n").split(b"\r\n")[-1], self.get(name)
+
+    def test_sound_tables_damaged_one_thing_at_a_time(self):
+        harmful, refused = [], []
+        for row in ROWS[::SAMPLE]:
+            with open(os.path.join(CORPUS, "files", row["file"]), "rb") as f:
+                sound = f.read()
+            for what, data, must_leave in damaged_tables(sound):
+                last, after = self.repair(data)
+                case = (row["file"], what, last.decode("latin-1"))
+                if consistent(data):
+                    if (last, after) != (CONSISTENT, data):
+                        harmful.append(case)
+                elif must_leave is None:
+                    if after != data:
+                        harmful.append(case)
+                    elif not last.startswith(b"  Cannot correct: "):
+                        refused.append(case)
+                elif after != must_leave:
+                    (refused if after == data else harmful).append(case)
+                elif last != CORRECTED:
+                    harmful.append(case)
+        self.assertEqual(harmful, [], "changed, and not into the sound table")
+        self.assertEqual(refused, [], "left alone where the repair was due, or not refused where it was")
+
+    def test_files_that_are_not_tables_are_left_alone(self):
+        files = {}
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+        for path in (readme, "/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache-2.0",
+                     "/etc/services", "/etc/passwd", "/etc/os-release"):
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    files[os.path.basename(path)] = f.read()
+        files["README.md.gz"] = gzip.compress(files["README.md"], mtime=0)
+        files["noise.bin"] = random.Random(7).randbytes(9000)
+        # A PNG image of 64 x 64 grey pixels.
+        rows = b"".join(b"\0" + bytes(range(64)) for _ in range(64))
+        chunk = lambda kind, body: (struct.pack(">I", len(body)) + kind + body +
+                                    struct.pack(">I", zlib.crc32(kind + body)))
+        files["image.png"] = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 64, 64, 8, 0, 0, 0, 0)) +
+                              chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+        db = self.path("db.sqlite")
+        with sqlite3.connect(db) as connection:
+            connection.execute("create table t (name text, n integer)")
+            connection.executemany("insert into t values (?, ?)", [("row %d" % i, i) for i in range(300)])
+        connection.close()
+        with open(db, "rb") as f:
+            files["db.sqlite"] = f.read()
+        files.update(self.shapefile_parts())
+        files.update(self.memo_files())
+        for name, data in sorted(files.items()):
+            with self.subTest(name):
+                last, after = self.repair(data, "X")
+                self.assertEqual(after, data, last)
+
+    def shapefile_parts(self):
+        """A shapefile's .shp, .shx and .prj, as ogr2ogr writes them."""
+        if not shutil.which("ogr2ogr"):
+            return {}
+        source = self.path("points.geojson")
+        with open(source, "w") as f:
+            f.write('{"type": "FeatureCollection", "features": [%s]}' % ", ".join(
+                '{"type": "Feature", "properties": {"name": "p%d"}, "geometry": '
+                '{"type": "Point", "coordinates": [%d.5, %d.25]}}' % (i, i, -i) for i in range(40)))
+        subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", "-a_srs", "EPSG:4326", self.path("shp"), source],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        parts = {}
+        for ext in ("shp", "shx", "prj"):
+            with open(self.path("shp/points." + ext), "rb") as f:
+                parts["points." + ext] = f.read()
+        return parts
+
+    def memo_files(self):
+        """The memo files that dBASE III and Visual FoxPro tables keep beside them."""
+        try:
+            import dbf
+        except ImportError:
+            return {}
+        memos = {}
+        for kind, ext in (("db3", "dbt"), ("vfp", "fpt")):
+            path = self.path("memo_%s.dbf" % kind)
+            t = dbf.Table(path, "name C(10); note M", dbf_type=kind)
+            t.open(dbf.READ_WRITE)
+            for i in range(20):
+                t.append(("n%d" % i, "a memo of some length, number %d " % i * 20))
+            t.close()
+            with open(path[:-3] + ext, "rb") as f:
+                memos["memo." + ext] = f.read()
+        return memos
+
+    def test_refusals_name_what_the_bytes_say(self):
+        # 193-byte header of five fields, records of 72 bytes; the header says
+        # 5, the file holds 7 records and the end-of-file byte.
+        seven = table(5, records=7)
+
+        def at(data, offset, byte):
+            return data[:offset] + byte + data[offset + 1:]
+
+        # A padding byte after each record: fields of 72, records of 73.
+        padded = header(5, rsize=73) + b"\0" * 20 + fields(193, 72) + b"".join(
+            b" " + bytes([0x41 + r]) * 71 + b" " for r in range(7)) + b"\x1a"
+        cases = [
+            ("the writer's end mark over an old row", at(seven, 193 + 5 * 72, b"\x1a"),
+             b"Cannot correct: data follows the table's own end-of-file mark at offset 553"),
+            ("no flag where a record would begin", at(seven, 193 + 6 * 72, b"x"),
+             b"Cannot correct: no deletion flag at offset 625, where the header's sizes put record 7"),
+            ("a record size the fields deny", seven[:10] + struct.pack("<H", 80) + seven[12:],
+             b"Cannot correct: the record size 80 disagrees with the table's fields, which add up to 72"),
+            ("a header size the fields deny", seven[:8] + struct.pack("<H", 192) + seven[10:],
+             b"Cannot correct: the header size 192 disagrees with the table's fields, which end at 193"),
+            ("records lost where the record size is not the fields'", padded[:4] + struct.pack("<i", 9) + padded[8:],
+             b"Cannot correct: the record size 73 disagrees with the table's fields, which add up to 72"),
+            # Its header size reads as 2660, its record size as 26634.
+            ("no table", b"# hdrmend\n\n" + b"hdrmend checks one dBASE table file for damage.\n" * 70,
+             b"Cannot correct: the file does not look like a dBASE table"),
+        ]
+        for name, data, notice in cases:
+            with self.subTest(name):
+                last, after = self.repair(data)
+                self.assertEqual((last, after), (b"  " + notice, data))
+        # Where the records' flags confirm it, the padded layout is mended.
+        last, after = self.repair(padded)
+        self.assertEqual((last, after), (CORRECTED, padded[:4] + struct.pack("<i", 7) + padded[8:]))
+
+
+if __name__ == "__main__":
+    harness.main()
