@@ -76,6 +76,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// Character fields of up to 255 bytes from offset 32, as many as the record
+// needs, then the terminator; zeros up to the header's end; a blank flag at
+// the start of every slot.
+static void LayOutTable(std::vector<unsigned char>& bytes, std::size_t end)
+{
+    if (end < 12)
+        return;
+    TDbfHeader header = DecodeHeader(bytes.data());
+    std::size_t at = 12, left = header.RecordSize > 0 ? header.RecordSize - 1u : 0;
+    for (; at < 32 && at < end; at++)
+        bytes[at] = 0;
+    for (int field = 0; left > 0 && at + 32 <= end && at + 32 < header.HeaderSize; field++, at += 32) {
+        std::memset(&bytes[at], 0, 32);
+        bytes[at] = static_cast<unsigned char>('A' + field % 26);
+        bytes[at + 11] = 'C';
+        bytes[at + 16] = static_cast<unsigned char>(left < 255 ? left : 255);
+        left -= bytes[at + 16];
+    }
+    if (at < end)
+        bytes[at++] = 0x0D;
+    for (; at < header.HeaderSize && at < end; at++)
+        bytes[at] = 0;
+    for (std::size_t slot = header.HeaderSize; header.RecordSize > 0 && slot < end; slot += header.RecordSize)
+        bytes[slot] = ' ';
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
     if (size < 17)
@@ -88,10 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     std::size_t zeros = size > 18 ? (std::size_t(data[17]) | std::size_t(data[18]) << 8) % (length + 1) : 0;
 
-    // The table: the header bytes, then a pattern no repair would write, then zeros.
+    // The table: the header bytes, then a pattern no repair would write, then
+    // zeros. Or, as a real table would, a field list that agrees with the
+    // header's sizes and records that begin with a deletion flag.
     std::vector<unsigned char> before(length);
     for (std::size_t i = 0; i < length; i++)
         before[i] = i < 12 ? data[i] : i >= length - zeros ? 0 : static_cast<unsigned char>(i * 7 + 3);
+    if (data[16] & 0x80)
+        LayOutTable(before, length - zeros);
     int fd = open(TablePath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     Require(fd >= 0 && write(fd, before.data(), length) == static_cast<ssize_t>(length), "table written");
 
@@ -129,10 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::int64_t whole = (std::int64_t(length) - now.HeaderSize) / now.RecordSize;
     // Slots beyond the old count whose bytes after the flag are all 0x00 or
     // 0x1A hold no record and are dropped from the end; any other slot stays.
-    std::int64_t vouched = old.RecordCount > 0 ? old.RecordCount : 0;
-    while (now.RecordSize > 1 && whole > vouched) {
+    // With records of one byte, a byte that is no flag is no record.
+    std::int64_t vouched = old.RecordCount > 0 && now.RecordSize > 1 ? old.RecordCount : 0;
+    while (whole > vouched) {
         const unsigned char* slot = before.data() + now.HeaderSize + (whole - 1) * now.RecordSize;
-        bool empty = true;
+        bool empty = now.RecordSize > 1 || slot[0] == 0 || slot[0] == 0x1A;
         for (int i = 1; i < now.RecordSize; i++)
             empty = empty && (slot[i] == 0 || slot[i] == 0x1A);
         if (!empty)
