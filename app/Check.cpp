@@ -19,9 +19,9 @@
 // go to the console, then the notice that says why no verdict was reached.
 static bool Inspect(const std::string& path, const std::string& facts, TTableLook& look)
 {
-    bool writable = false;
+    TTableAccess access = taWrite;
     TLook result = lkFailed;
-    if (OpenTable(path, writable)) {
+    if (OpenTable(path, access)) {
         result = LookAtTable(look, lmCheck);
         OsCloseTable();
     }
@@ -33,7 +33,7 @@ static bool Inspect(const std::string& path, const std::string& facts, TTableLoo
     return false;
 }
 
-void CheckTable(const std::string& path, bool writable)
+void CheckTable(const std::string& path, TTableAccess access)
 {
     std::string shown = ShownFileName(path, OsPathSeparators());
     TVerdict verdict = JudgeTable(Header, FileSize);
@@ -57,5 +57,7 @@ void CheckTable(const std::string& path, bool writable)
     verdict = JudgeTable(Header, FileSize, look.Tail.EmptySlots);
     Report = BuildReport(shown, Header, FileSize, verdict);
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
-    RepairHeader(path, PlanRepair(Header, FileSize, look.Tail.EmptySlots, look.Evidence, writable), look);
+    TRepairPlan plan = PlanRepair(Header, FileSize, look.Tail.EmptySlots, look.Evidence, access != taReadOnly,
+                                  access != taNoLock);
+    RepairHeader(path, plan, look);
 }

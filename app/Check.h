@@ -3,7 +3,9 @@
 // repair.
 #pragma once
 
+#include "TableFile.h"
+
 #include <string>
 
 // Entered with Header and FileSize from the first read and the table closed.
-void CheckTable(const std::string& path, bool writable);
+void CheckTable(const std::string& path, TTableAccess access);

@@ -35,6 +35,7 @@ std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
     case rfDataAfterEndMark:
         return text + "data follows the table's own end-of-file mark at offset " + to_string(plan.Detail);
     case rfNotWritable: return text + "the file cannot be written";
+    case rfNoLock: return text + "the file cannot be locked here";
     case rfNone: break;
     }
     return "";
@@ -82,7 +83,11 @@ void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTable
             return;
         }
     }
-    if (OsOpenTable(path, true) != toOpened) {
+    TTableOpen opened = OsOpenTable(path, true);
+    if (opened != toOpened) {
+        // Locks gone since the check: nothing would keep others out now.
+        if (opened == toUnlocked)
+            OsCloseTable();
         ReportMessage("Cannot open file", dkError);
         return;
     }

@@ -31,12 +31,12 @@ TConvention ConventionAsked(int argCount, const std::string& first, const TBuild
 // Opens the table, reads its header prefix into Header and its length into
 // FileSize, and closes it again, completing the progress line with the outcome.
 // False when the run ends here.
-static bool ReadHeaderPrefix(const std::string& path, bool& writable)
+static bool ReadHeaderPrefix(const std::string& path, TTableAccess& access)
 {
     std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
-    if (!OpenTable(path, writable)) {
+    if (!OpenTable(path, access)) {
         Out("  Cannot open file " + shownPath + LineEnd);
         return false;
     }
@@ -78,7 +78,7 @@ void RunTool()
         return;
     }
     ForceFix = IsForceSwitch(OsArgCount(), OsArg(2).c_str());
-    bool writable = false;
-    if (ReadHeaderPrefix(OsArg(1), writable))
-        CheckTable(OsArg(1), writable);
+    TTableAccess access = taWrite;
+    if (ReadHeaderPrefix(OsArg(1), access))
+        CheckTable(OsArg(1), access);
 }

@@ -11,13 +11,15 @@
 #include <cstring>
 #include <limits>
 
-bool OpenTable(const std::string& path, bool& writable)
+bool OpenTable(const std::string& path, TTableAccess& access)
 {
     TTableOpen opened = OsOpenTable(path, true);
-    writable = opened == toOpened;
-    if (opened == toNotWritable)
+    access = opened == toUnlocked ? taNoLock : taWrite;
+    if (opened == toNotWritable) {
+        access = taReadOnly;
         opened = OsOpenTable(path, false);
-    return opened == toOpened;
+    }
+    return opened == toOpened || opened == toUnlocked;
 }
 
 // File systems have reported holes over data not yet written back.

@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
-// Opens the table for reading and writing or, when only writing is denied (no
-// write permission, a read-only medium), for reading. False: not opened at all.
-bool OpenTable(const std::string& path, bool& writable);
+// What the run may do with the table: write it, only read it (no write
+// permission, a read-only medium), or read it without a lock, since the system
+// has none to give.
+enum TTableAccess { taWrite, taReadOnly, taNoLock };
+
+// Opens the table for reading and writing or, when only writing is denied, for
+// reading. False: not opened at all.
+bool OpenTable(const std::string& path, TTableAccess& access);
 
 struct TTableLook {
     // From offset 0: the header, and past it as far as a field list may reach.

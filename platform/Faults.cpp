@@ -2,7 +2,8 @@
 // operation; "operation@N=short" lets a write move part of its bytes first,
 // "open@N=rofs" fails an open for writing as a read-only file system does, and
 // "ranges@N=hole" reports a range as one hole, data or not, as file systems
-// have done over data not yet written back.
+// have done over data not yet written back, and "lock@N=nolck" answers as a
+// system without locks does.
 // Several faults are separated by commas. Only this file reads the variable.
 #include "Faults.h"
 
@@ -31,7 +32,7 @@ TFault OsFaultAt(const char* operation)
         if (wanted != call)
             continue;
         std::string kind = equals == std::string::npos ? "" : item.substr(equals + 1);
-        return kind == "short" ? fShort : kind == "rofs" ? fDenied : kind == "hole" ? fHole : fFail;
+        return kind == "short" ? fShort : kind == "rofs" ? fDenied : kind == "hole" ? fHole : kind == "nolck" ? fNoLock : fFail;
     }
     return fNone;
 }

@@ -38,9 +38,11 @@ void OsWriteError(const std::string& text);
 
 // The table file: at most one open at a time, held inside the platform layer.
 // An existing regular file; others may read it while it is open, nobody else
-// may write it. toNotWritable: the read-write open failed only because the
-// file or its medium cannot be written.
-enum TTableOpen { toOpened, toNotWritable, toFailed };
+// may write it. toUnlocked: opened and held, but the system cannot lock at
+// all (NFS without its lock daemon), so nothing keeps others from writing it.
+// toNotWritable: the read-write open failed only because the file or its
+// medium cannot be written.
+enum TTableOpen { toOpened, toUnlocked, toNotWritable, toFailed };
 TTableOpen OsOpenTable(const std::string& path, bool forWriting);
 // Bytes read at offset (fewer at end of file), or -1 when the read failed.
 long OsReadTable(std::int64_t offset, void* buffer, std::size_t count);

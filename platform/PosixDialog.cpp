@@ -179,6 +179,25 @@ void Draw(const TLayout& layout, TDialogKind kind, TDialogButtons buttons, int t
     delwin(win);
 }
 
+int TtyFd = -1;
+struct termios TtyModes;             // as the dialog found the terminal
+struct termios DialogModes;          // as the dialog set it
+volatile sig_atomic_t DialogModesSet = 0;
+
+// Another program on the same terminal (a pager reading our output) may have
+// set a mode of its own while the dialog was up: that one is left alone.
+bool SameModes(const struct termios& a, const struct termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool ModesStillOurs()
+{
+    struct termios now;
+    return !DialogModesSet || (tcgetattr(TtyFd, &now) == 0 && SameModes(now, DialogModes));
+}
+
 TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons buttons)
 {
     int top = 0;
@@ -189,6 +208,17 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
         top = std::min(top, last);
         Draw(layout, kind, buttons, top, yesFocused);
         int key = getch();
+        // Raw mode turns the terminal's interrupt and quit characters into
+        // keys; they keep their meaning: the run ends by the signal, with the
+        // terminal restored (unless the signal was ignored when we started).
+        if (key == TtyModes.c_cc[VINTR] && TtyModes.c_cc[VINTR] != _POSIX_VDISABLE) {
+            raise(SIGINT);
+            continue;
+        }
+        if (key == TtyModes.c_cc[VQUIT] && TtyModes.c_cc[VQUIT] != _POSIX_VDISABLE) {
+            raise(SIGQUIT);
+            continue;
+        }
         switch (key) {
         case ERR:             // the terminal went away: nobody can answer
             return daNone;
@@ -199,7 +229,6 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
                 return daOk;
             return yesFocused ? daYes : daNo;
         case 27:              // Escape
-        case 3:               // ^C arrives as a key in raw mode: close, do not kill
             return buttons == dbOk ? daOk : daNo;
         case 'y': case 'Y':
             if (buttons != dbOk)
@@ -237,15 +266,14 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
 // While the dialog is up the terminal is raw, the cursor hidden and the screen
 // switched. A signal that ends the process must first put the terminal back,
 // then end the process by that same signal, as if the dialog had not been
-// there. Only async-signal-safe calls: tcsetattr, write, sigaction, raise.
+// there. Only async-signal-safe calls: tcgetattr, tcsetattr, write,
+// sigaction, raise.
 const int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                              SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO};
 // ncurses installs handlers of its own for these: they must not outlive the dialog.
 const int LibrarySignals[] = {SIGTSTP, SIGWINCH};
 const int SavedCount = sizeof EndingSignals / sizeof EndingSignals[0] + 2;
 
-int TtyFd = -1;
-struct termios TtyModes;
 char Restore[256];                   // terminfo strings that undo the screen mode
 volatile sig_atomic_t RestoreLength = 0;
 struct sigaction Saved[SavedCount];
@@ -256,7 +284,8 @@ void EndBySignal(int signal)
         ssize_t ignored = write(TtyFd, Restore, static_cast<std::size_t>(RestoreLength));
         (void)ignored;
     }
-    tcsetattr(TtyFd, TCSANOW, &TtyModes);
+    if (ModesStillOurs())
+        tcsetattr(TtyFd, TCSANOW, &TtyModes);
     struct sigaction plain;
     std::memset(&plain, 0, sizeof plain);
     plain.sa_handler = SIG_DFL;
@@ -352,12 +381,20 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
         // Keys typed before the dialog appeared (an extra Enter after the
         // command, say) must not answer a question nobody has read yet.
         flushinp();
+        DialogModesSet = tcgetattr(fd, &DialogModes) == 0;
         answer = Converse(text, kind, buttons);
+        // endwin puts back the mode that newterm found; a mode that another
+        // program set meanwhile goes back on after it.
+        struct termios now;
+        bool theirs = !ModesStillOurs() && tcgetattr(fd, &now) == 0;
         endwin();
         delscreen(screen);
+        if (theirs)
+            tcsetattr(fd, TCSANOW, &now);
     }
     ReleaseSignals();
     RestoreLength = 0;
+    DialogModesSet = 0;
     TtyFd = -1;
     fclose(in);
     fclose(out);

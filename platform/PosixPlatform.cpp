@@ -107,6 +107,11 @@ void OsWriteError(const std::string& text)
 // get the classic process lock.
 static bool LockWholeFile(int fd, bool forWriting)
 {
+    TFault fault = OsFaultAt("lock");
+    if (fault != fNone) {
+        errno = fault == fNoLock ? ENOLCK : EAGAIN;
+        return false;
+    }
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = forWriting ? F_WRLCK : F_RDLCK;
@@ -139,12 +144,19 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting)
     // The same file that the path named a moment ago, not one put in its place.
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != named.st_dev ||
-        info.st_ino != named.st_ino || !LockWholeFile(fd, forWriting)) {
+        info.st_ino != named.st_ino) {
+        close(fd);
+        return toFailed;
+    }
+    bool locked = LockWholeFile(fd, forWriting);
+    // ENOLCK: no lock can be had here at all, which is not another program
+    // holding one.
+    if (!locked && errno != ENOLCK) {
         close(fd);
         return toFailed;
     }
     TableFd = fd;
-    return toOpened;
+    return locked ? toOpened : toUnlocked;
 }
 
 long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)

@@ -120,11 +120,13 @@ void OsWriteError(const std::string& text)
 }
 
 // Paths of MAX_PATH characters and more open only in their "\\?\" form, which
-// must be absolute and takes no relative parts.
+// must be absolute and takes no relative parts. What counts is the full path
+// the system makes of the name: a short relative name in a deep current
+// folder reaches the limit too.
 static std::wstring TablePath(const std::string& path)
 {
     std::wstring wide = Wide(path, CP_UTF8);
-    if (wide.size() < MAX_PATH - 12 || wide.compare(0, 4, L"\\\\?\\") == 0 || wide.compare(0, 4, L"\\\\.\\") == 0)
+    if (wide.compare(0, 4, L"\\\\?\\") == 0 || wide.compare(0, 4, L"\\\\.\\") == 0)
         return wide;
     DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (length == 0)
@@ -132,6 +134,8 @@ static std::wstring TablePath(const std::string& path)
     std::wstring full(length, L'\0');
     length = GetFullPathNameW(wide.c_str(), length, &full[0], nullptr);
     full.resize(length);
+    if (full.size() < MAX_PATH - 12)
+        return wide;
     if (full.compare(0, 2, L"\\\\") == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;

@@ -33,9 +33,22 @@ inline std::string Utf8(const std::wstring& text)
 }
 
 // For display only: a character the code page lacks shows as '?', never as a
-// look-alike that would name another file.
+// look-alike that would name another file. Windows rejects those flags for
+// the code pages that hold every character (UTF-8, the "Unicode UTF-8 for
+// worldwide language support" setting, and GB18030): there nothing needs
+// fitting, and the plain conversion is exact.
 inline std::string Ansi(const std::wstring& text)
 {
+    UINT codePage = GetACP();
+    if (codePage == CP_UTF8 || codePage == 54936)
+        return Narrow(text, codePage, 0, nullptr, nullptr);
     BOOL used = FALSE;
-    return Narrow(text, CP_ACP, WC_NO_BEST_FIT_CHARS, "?", &used);
+    std::string narrow = Narrow(text, codePage, WC_NO_BEST_FIT_CHARS, "?", &used);
+    if (!narrow.empty() || text.empty())
+        return narrow;
+    // A code page that takes none of the flags either: ASCII as it is, the
+    // rest as '?'.
+    for (wchar_t c : text)
+        narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    return narrow;
 }

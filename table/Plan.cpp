@@ -71,7 +71,7 @@ TRefusal RefusalBySize(const TDbfHeader& header, std::int64_t fileSize)
 }
 
 TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, std::int64_t emptySlots,
-                       const TEvidence& evidence, bool writable)
+                       const TEvidence& evidence, bool writable, bool lockable)
 {
     TRepairPlan plan = {RefusalBySize(header, fileSize), 0, 0, 0, 0};
     std::int64_t count = WholeSlots(header, fileSize) - emptySlots;
@@ -81,6 +81,8 @@ TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, std::int
         plan.Refusal = RefusalByEvidence(header, fileSize, count, evidence, plan);
     if (plan.Refusal == rfNone && !writable)
         plan.Refusal = rfNotWritable;
+    if (plan.Refusal == rfNone && !lockable)
+        plan.Refusal = rfNoLock;
     if (plan.Refusal != rfNone)
         return plan;
     plan.NewCount = static_cast<std::int32_t>(count);

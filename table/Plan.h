@@ -12,6 +12,7 @@
 enum TRefusal {
     rfNone, rfNoRecordSize, rfSmallHeader, rfShortFile, rfTooManyRecords,
     rfRecordSizeDenied, rfHeaderSizeDenied, rfFlagDenied, rfNotATable, rfDataAfterEndMark, rfNotWritable,
+    rfNoLock,
 };
 
 // What the table's own bytes say beyond its first 12.
@@ -34,5 +35,7 @@ struct TRepairPlan {
 // The refusals that the header and the length decide before anything is read.
 TRefusal RefusalBySize(const TDbfHeader& header, std::int64_t fileSize);
 
+// lockable: false where the system has no lock to give; a repair then could
+// not keep other writers out.
 TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, std::int64_t emptySlots,
-                       const TEvidence& evidence, bool writable);
+                       const TEvidence& evidence, bool writable, bool lockable);

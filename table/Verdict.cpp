@@ -32,15 +32,16 @@ TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_
     verdict.Countable = header.RecordSize != 0;
     if (!verdict.Countable)
         return verdict;
-    // C++ division truncates toward zero and the remainder takes the
-    // dividend's sign, as the report has always shown them.
-    verdict.RealCount = (fileSize - headerAndMarker) / header.RecordSize;
-    // The report sets the last byte aside as the end-of-file byte, the slots do
-    // not; the empty slots are dropped from the slots, so the count shown is at
-    // most what they leave.
-    std::int64_t kept = WholeSlots(header, fileSize) - emptySlots;
-    if (emptySlots > 0 && kept < verdict.RealCount)
-        verdict.RealCount = kept;
+    // The count shown is the count a repair writes: the whole slots after the
+    // header, less those at the end that hold no record. The bytes shown set
+    // one end-of-file byte aside, so a table whose writer never adds one shows
+    // -1 there, not a record less. A file shorter than its header keeps the
+    // plain quotient; C++ division truncates toward zero and the remainder
+    // takes the dividend's sign, as the report has always shown them.
+    if (fileSize >= header.HeaderSize)
+        verdict.RealCount = WholeSlots(header, fileSize) - emptySlots;
+    else
+        verdict.RealCount = (fileSize - headerAndMarker) / header.RecordSize;
     verdict.Remainder = (fileSize - headerAndMarker) - verdict.RealCount * header.RecordSize;
     return verdict;
 }

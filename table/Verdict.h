@@ -21,8 +21,8 @@ struct TVerdict {
     std::int64_t Expected;    // header + records + one end-of-file byte
     bool Consistent;
     bool Countable;           // false when RecordSize is 0: nothing to divide by
-    std::int64_t RealCount;   // whole records after the header and the marker byte
-    std::int64_t Remainder;   // bytes left over, signed like the dividend
+    std::int64_t RealCount;   // the records a repair keeps: whole slots less the empty ones at the end
+    std::int64_t Remainder;   // bytes left over but one end-of-file byte, signed like the dividend
 };
 
 // emptySlots: trailing slots beyond the header's count that hold no record

@@ -30,6 +30,7 @@ class Terminal:
         else:
             out = os.open(self.out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         master, slave = os.openpty()
+        self.tty_name = os.ttyname(slave)
         pid = os.fork()
         if pid == 0:
             try:
@@ -145,7 +146,7 @@ class Dialogs(ToolCase):
         # answers Yes. With standard output a pipe, as to less, Space and Enter
         # page there: the question opens on No, and Yes takes y or moving to it.
         cases = [("file", b"\r", True), ("file", b"y", True), ("file", b"\t\r", False), ("file", b"\x1b", False),
-                 ("file", b"n", False), ("file", b"\x03", False),
+                 ("file", b"n", False),
                  ("pipe", b" ", False), ("pipe", b"\r", False), ("pipe", b"y", True), ("pipe", b"\t\r", True),
                  ("pipe", b"\x1b", False)]
         for stdout, keys, repaired in cases:
@@ -211,16 +212,25 @@ class Dialogs(ToolCase):
     def test_a_signal_while_the_dialog_is_up_restores_the_terminal(self):
         # The process ends by the signal itself (the shell shows 128 + n), the
         # terminal as it was before: canonical, echoing, signals on, CR mapped,
-        # the cursor shown, and the table untouched.
-        for sig in (signal.SIGQUIT, signal.SIGHUP, signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM, signal.SIGINT):
-            with self.subTest(signal=sig.name):
+        # the cursor shown, and the table untouched. The terminal's interrupt
+        # and quit characters, which the dialog's raw mode reads as keys, end
+        # the run the same way, so that a shell loop over many tables stops.
+        # (how, signal: sent to the tool, or typed)
+        cases = [("kill", signal.SIGQUIT), ("kill", signal.SIGHUP), ("kill", signal.SIGUSR1),
+                 ("kill", signal.SIGALRM), ("kill", signal.SIGTERM), ("kill", signal.SIGINT),
+                 ("Ctrl-C", signal.SIGINT), ("Ctrl-\\", signal.SIGQUIT)]
+        for how, sig in cases:
+            with self.subTest(how=how, signal=sig.name):
                 damaged = table(5, records=7)
                 self.put("T.DBF", damaged)
                 term = Terminal(self, ["T.DBF"], shell=True)
                 tool = term.tool_pid()
                 term.wait_for(b"Correct this error?")
                 term.screen = b""
-                os.kill(tool, sig)
+                if how == "kill":
+                    os.kill(tool, sig)
+                else:
+                    term.send(b"\x03" if sig == signal.SIGINT else b"\x1c")
                 status, out = term.finish()
                 self.assertEqual(status, 128 + sig)
                 with open(self.path("stty.txt")) as f:
@@ -231,6 +241,25 @@ class Dialogs(ToolCase):
                 self.assertIn(b"\x1b[?1l", term.screen)    # keypad transmit off
                 self.assertEqual(self.get("T.DBF"), damaged)
                 self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n"), out[-60:])
+
+    def test_a_mode_another_program_set_meanwhile_stays(self):
+        # A pager on the same terminal sets its own mode while the question
+        # waits; closing the dialog must not put back the one it found.
+        damaged = table(5, records=7)
+        self.put("T.DBF", damaged)
+        term = Terminal(self, ["T.DBF"], shell=True)
+        term.wait_for(b"Correct this error?")
+        other = os.open(term.tty_name, os.O_RDWR | os.O_NOCTTY)
+        modes = termios.tcgetattr(other)
+        modes[6][termios.VEOF] = b"\x02"
+        termios.tcsetattr(other, termios.TCSANOW, modes)
+        os.close(other)
+        term.send(b"\x1b")
+        status, out = term.finish()
+        self.assertEqual(status, 0)
+        with open(self.path("stty.txt")) as f:
+            self.assertIn("eof = ^B", f.read())
+        self.assertEqual(self.get("T.DBF"), damaged)
 
     def test_a_signal_ignored_at_the_start_stays_ignored(self):
         # Under nohup, a hangup while the question waits changes nothing: the

@@ -71,6 +71,11 @@ CASES = [
     ("write@2,out@5", 1, MISMATCH, header(4) + DAMAGED[12:], b"did not finish"),
     (None, 0, notice(b"Ok, error corrected") + b"\r\n", REPAIRED, None),
 ]
+# POSIX locks the table apart from opening it: a lock held by another program
+# is a failed open; a system with no locks at all is no reason not to check.
+POSIX_CASES = [("lock@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
+               ("lock@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+               ("lock@1=nolck", 0, notice(b"Cannot correct: the file cannot be locked here"), DAMAGED, None)]
 # Windows moves the file pointer before it sets the end of the file.
 WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:],
                   None)]
@@ -78,7 +83,7 @@ WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12
 
 class Faults(ToolCase):
     def test_every_fault_on_the_repair_path(self):
-        for fault, status, out, after, said in CASES + (WINDOWS_CASES if harness.WINDOWS else []):
+        for fault, status, out, after, said in CASES + (WINDOWS_CASES if harness.WINDOWS else POSIX_CASES):
             with self.subTest(fault=fault):
                 self.put("T.DBF", DAMAGED)
                 got_status, got_out, err = self.run_tool("T.DBF", "/F", env={"HDRMEND_FAULT": fault or ""})

@@ -30,9 +30,9 @@ class Repair(ToolCase):
             ("D", table(1251, records=1250, tail=b"P" * 40 + b"\x1a"), "03680B17E3040000C1004800", 90234,
              "03680B17E2040000C1004800", 90194, b"1250(+40 bytes)"),
             ("E", table(1250, tail=b""), "03680B17E2040000C1004800", 90193, "03680B17E2040000C1004800", 90194,
-             b"1249(+71 bytes)"),
+             b"1250(+-1 bytes)"),
             ("F", table(1250, tail=b" " + b"Q" * 70 + b"\x1a"), "03680B17E2040000C1004800", 90265,
-             "03680B17E3040000C1004800", 90266, b"1250(+71 bytes)"),
+             "03680B17E3040000C1004800", 90266, b"1251(+-1 bytes)"),
         ]
         for name, data, before, length, after, new_length, real in cases:
             with self.subTest(name):

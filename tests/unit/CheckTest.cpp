@@ -20,13 +20,13 @@ TEST(Check, VerdictAndRealCount)
         {1250, 193, 72, 90194, true, 1250, 0},
         {1250, 193, 72, 91058, false, 1262, 0},
         {1251, 193, 72, 90233, false, 1250, 39},
-        {1250, 193, 72, 90193, false, 1249, 71},
+        {1250, 193, 72, 90193, false, 1250, -1},     // no end-of-file byte: no record less
         {1250, 193, 72, 0, false, -2, -50},          // the size query found nothing
         {5, 1000, 100, 500, false, -5, -1},          // shorter than its header
         {-1, 193, 72, 90194, false, 1250, 0},
         {-1, 65, 32, 34, false, -1, 0},             // a negative count never agrees
         {7, 65535, 10, 65536 + 70, true, 7, 0},
-        {70000, 193, 65535, 292482898, false, 4462, 65534},  // would wrap in 32 bits
+        {70000, 193, 65535, 292482898, false, 4463, -1},     // would wrap in 32 bits
         {70000, 193, 65535, 4587450194LL, true, 70000, 0},
         {0, 193, 72, 4294967396LL, false, 59652322, 18},     // 4 GiB + 100 bytes
     };
@@ -57,6 +57,7 @@ TEST(Check, EmptySlotsAtTheEndAreNotCounted)
     } Cases[] = {
         {1250, 193, 72, 90194 + 3 * 72, 3, 1250, 216},        // three slots of zeros and one zero byte
         {1250, 193, 72, 90193 + 72, 1, 1250, 71},             // one slot of zeros, no end-of-file byte
+        {1249, 193, 1, 193 + 1250 + 1, 1, 1250, 0},           // one-byte records, the end-of-file byte
         {1250, 193, 72, 90193 + 2 * 72, 2, 1250, 143},
         {1250, 193, 72, 90194 + 3 * 72, 1, 1252, 72},
         {1250, 193, 72, 90194 + 3 * 72, 0, 1253, 0},
@@ -99,7 +100,7 @@ TEST(Check, ReportLinesOnAMismatchAndOnRecordSizeZero)
               "  Record count: 1250\r\n  Header size : 193\r\n  Record size : 72\r\n"
               "  File size   : 90193\r\n\r\n  Error :\r\n"
               "  Number of the records specified in the header: 1250\r\n"
-              "  Real number of the records: 1249(+71 bytes)\r\n\r\n");
+              "  Real number of the records: 1250(+-1 bytes)\r\n\r\n");
     TDbfHeader zero = Make(4, 193, 0);
     std::string text = BuildReport("T.DBF", zero, 300, JudgeTable(zero, 300));
     EXPECT_NE(text.find("\r\n  Real number of the records: cannot be counted, the record size is 0\r\n\r\n"),

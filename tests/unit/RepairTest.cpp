@@ -41,7 +41,7 @@ TEST(Repair, PlanKeepsEveryWholeRecordAndEndsInTheMarker)
     // the partial record.
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, c.Count, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true);
+        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true, true);
         EXPECT_EQ(plan.Refusal, rfNone) << c.Case;
         EXPECT_EQ(plan.NewCount, c.NewCount) << c.Case;
         EXPECT_EQ(plan.MarkerOffset + 1, c.NewLength) << c.Case;
@@ -64,7 +64,7 @@ TEST(Repair, RefusesWhatItCannotMend)
     };
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, 1, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true);
+        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true, true);
         EXPECT_EQ(plan.Refusal, c.Refusal) << c.HeaderSize << "/" << c.FileSize;
         EXPECT_NE(RefusalText(plan, header), "");
     }
@@ -74,14 +74,14 @@ TEST(Repair, EmptySlotsAreDroppedWithThePartialRecord)
 {
     TDbfHeader header = {3, 104, 11, 23, 1250, 193, 72};
     // 1250 records, three slots of zeros, one more zero byte.
-    TRepairPlan plan = PlanRepair(header, 90194 + 3 * 72, 3, Evidence(72), true);
+    TRepairPlan plan = PlanRepair(header, 90194 + 3 * 72, 3, Evidence(72), true, true);
     EXPECT_EQ(plan.Refusal, rfNone);
     EXPECT_EQ(plan.NewCount, 1250);
     EXPECT_EQ(plan.MarkerOffset + 1, 90194);
     // A hole of 8 GiB after two records: the count fits once the empty slots go.
     TDbfHeader big = {3, 104, 11, 23, 2, 32, 2};
     std::int64_t size = 32 + 8LL * 1024 * 1024 * 1024;
-    plan = PlanRepair(big, size, (size - 32) / 2 - 2, Evidence(2), true);
+    plan = PlanRepair(big, size, (size - 32) / 2 - 2, Evidence(2), true, true);
     EXPECT_EQ(plan.Refusal, rfNone);
     EXPECT_EQ(plan.NewCount, 2);
 }
@@ -127,12 +127,15 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
         {"denied and not writable", Evidence(80), false, rfRecordSizeDenied, nullptr},
     };
     for (const auto& c : Cases) {
-        TRepairPlan plan = PlanRepair(header, Size, 0, c.Evidence, c.Writable);
+        TRepairPlan plan = PlanRepair(header, Size, 0, c.Evidence, c.Writable, true);
         EXPECT_EQ(plan.Refusal, c.Refusal) << c.Case;
         if (c.Text) {
             EXPECT_EQ(RefusalText(plan, header), c.Text) << c.Case;
         }
     }
+    TRepairPlan noLock = PlanRepair(header, Size, 0, Evidence(72), true, false);
+    EXPECT_EQ(RefusalText(noLock, header), "Cannot correct: the file cannot be locked here");
+    EXPECT_EQ(PlanRepair(header, Size, 0, Evidence(80), true, false).Refusal, rfRecordSizeDenied);
 }
 
 TEST(Repair, ASizeTheFieldsDoNotSettleNeverLowersTheCountOverAPartialRecord)
@@ -143,9 +146,9 @@ TEST(Repair, ASizeTheFieldsDoNotSettleNeverLowersTheCountOverAPartialRecord)
     TDbfHeader header = {3, 104, 11, 23, 9, 193, 72};
     TEvidence either = Evidence(72);
     either.Fields.LongLength = 72 + 256;
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, either, true).Refusal, rfRecordSizeDenied);
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, either, true, true).Refusal, rfRecordSizeDenied);
     // Ending after a whole record and its end-of-file byte, it is records lost.
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, either, true).Refusal, rfNone);
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, either, true, true).Refusal, rfNone);
     // A longer record than the fields need never lowers the count at all.
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, Evidence(71), true).Refusal, rfRecordSizeDenied);
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, Evidence(71), true, true).Refusal, rfRecordSizeDenied);
 }
