@@ -26,7 +26,9 @@ CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "corpus"
 ROWS = [r for r in csv.DictReader(open(os.path.join(CORPUS, "MANIFEST.tsv"), newline=""), delimiter="\t")
         if r["verdict"] == "consistent" and int(r["record_count"]) >= 2]
 # Under wine every run costs a process start of its own: a sample of tables.
-SAMPLE = 15 if harness.WINDOWS else 1
+# The sanitizer build, which looks for memory faults, not for verdicts, takes
+# a sample too (HDRMEND_MATRIX_SAMPLE).
+SAMPLE = int(os.environ.get("HDRMEND_MATRIX_SAMPLE") or (15 if harness.WINDOWS else 1))
 CORRECTED = b"  Ok, error corrected"
 CONSISTENT = b"  Ok, no errors detected"
 

@@ -182,6 +182,19 @@ class WindowsNames(ToolCase):
                 self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
                 self.assertEqual(self.get(name), table(6))
 
+    @unittest.skipIf(not shutil.which("localedef") or not os.path.exists("/usr/share/i18n/locales/hi_IN"),
+                     "a Unix locale whose Windows code page is UTF-8")
+    def test_a_name_on_a_utf8_code_page(self):
+        # Hindi has no code page of its own: under it wine's ANSI code page is
+        # UTF-8 (65001), as on Windows with "Use Unicode UTF-8 for worldwide
+        # language support". Every name can be shown there, exactly.
+        subprocess.run(["localedef", "-i", "hi_IN", "-f", "UTF-8", self.path("hi_IN.UTF-8")], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        self.put("\u0101bc.dbf", table(5))
+        status, out, _ = self.run_tool("\u0101bc.dbf", "/F", env={"LOCPATH": self.dir, "LC_ALL": "hi_IN.UTF-8"})
+        self.assertEqual(out, HEAD + opened("\u0101bc.dbf".encode()) +
+                         report("\u0101bc.dbf".encode(), 5, 193, 72, len(table(5))) + b"  Ok, no errors detected\r\n")
+
     def test_a_console_shows_the_box_and_the_name(self):
         # On a console the text goes out as characters, whatever the console's
         # code page: wine's console on a UTF-8 terminal shows them as UTF-8.
