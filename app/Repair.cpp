@@ -11,34 +11,59 @@
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
-std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
+// The words of each refusal, whole, as the man page lists them; %1, %2 and
+// %3 stand for numbers.
+static const char* RefusalWords(TRefusal refusal, bool longFields)
 {
-    using std::to_string;
-    std::string text = "Cannot correct: ";
-    switch (plan.Refusal) {
-    case rfNoRecordSize: return text + "the record size is 0";
-    case rfSmallHeader: return text + "the header size is below 12 bytes";
-    case rfShortFile: return text + "the file is shorter than its header";
-    case rfTooManyRecords: return text + "more records than the header can count";
+    switch (refusal) {
+    case rfNoRecordSize: return "Cannot correct: the record size is 0";
+    case rfSmallHeader: return "Cannot correct: the header size is below 12 bytes";
+    case rfShortFile: return "Cannot correct: the file is shorter than its header";
+    case rfTooManyRecords: return "Cannot correct: more records than the header can count";
     case rfRecordSizeDenied:
-        text += "the record size " + to_string(header.RecordSize) + " disagrees with the table's fields, which add up to " +
-                to_string(plan.Detail);
-        return plan.Detail2 == plan.Detail ? text : text + " (" + to_string(plan.Detail2) + " with long character fields)";
+        return longFields ? "Cannot correct: the record size %1 disagrees with the table's fields, which add up to %2 "
+                            "(%3 with long character fields)"
+                          : "Cannot correct: the record size %1 disagrees with the table's fields, which add up to %2";
     case rfHeaderSizeDenied:
-        return text + "the header size " + to_string(header.HeaderSize) +
-               " disagrees with the table's fields, which end at " + to_string(plan.Detail);
-    case rfFlagDenied:
-        return text + "no deletion flag at offset " +
-               to_string(header.HeaderSize + plan.Detail * header.RecordSize) +
-               ", where the header's sizes put record " + to_string(plan.Detail + 1);
-    case rfNotATable: return text + "the file does not look like a dBASE table";
-    case rfDataAfterEndMark:
-        return text + "data follows the table's own end-of-file mark at offset " + to_string(plan.Detail);
-    case rfNotWritable: return text + "the file cannot be written";
-    case rfNoLock: return text + "the file cannot be locked here";
+        return "Cannot correct: the header size %1 disagrees with the table's fields, which end at %2";
+    case rfFlagDenied: return "Cannot correct: no deletion flag at offset %1, where the header's sizes put record %2";
+    case rfNotATable: return "Cannot correct: the file does not look like a dBASE table";
+    case rfDataAfterEndMark: return "Cannot correct: data follows the table's own end-of-file mark at offset %1";
+    case rfNotWritable: return "Cannot correct: the file cannot be written";
+    case rfNoLock: return "Cannot correct: the file cannot be locked here";
     case rfNone: break;
     }
     return "";
+}
+
+std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
+{
+    std::int64_t numbers[3] = {plan.Detail, plan.Detail2, 0};
+    switch (plan.Refusal) {
+    case rfRecordSizeDenied:
+        numbers[0] = header.RecordSize;
+        numbers[1] = plan.Detail;
+        numbers[2] = plan.Detail2;
+        break;
+    case rfHeaderSizeDenied:
+        numbers[0] = header.HeaderSize;
+        numbers[1] = plan.Detail;
+        break;
+    case rfFlagDenied:
+        numbers[0] = header.HeaderSize + plan.Detail * header.RecordSize;
+        numbers[1] = plan.Detail + 1;
+        break;
+    default:
+        break;
+    }
+    std::string text;
+    for (const char* at = RefusalWords(plan.Refusal, plan.Detail2 != plan.Detail); *at; at++) {
+        if (at[0] == '%' && at[1] >= '1' && at[1] <= '3')
+            text += std::to_string(numbers[*++at - '1']);
+        else
+            text += *at;
+    }
+    return text;
 }
 
 // The notice comes while the table is still open and locked, so that nothing

@@ -50,6 +50,11 @@ with tempfile.TemporaryDirectory() as out:
             names = sorted(z.namelist())
             expect(names == ["README.txt", "hdrmend.exe"], "zip holds the exe and its read-me: %s" % names)
             z.extractall(root)
+            with open(os.path.join(root, "README.txt"), "rb") as f:
+                readme = f.read()
+            # Notepad before 2018 shows a file of bare LFs as one line.
+            expect(readme.count(b"\n") > 1 and readme.count(b"\n") == readme.count(b"\r\n"),
+                   "README.txt ends its lines in CR LF")
         tool = os.path.join(root, "hdrmend.exe")
     proc = subprocess.run(tool_prefix + [tool], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, start_new_session=True, timeout=120, cwd=out)

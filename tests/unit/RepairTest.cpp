@@ -133,6 +133,11 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
             EXPECT_EQ(RefusalText(plan, header), c.Text) << c.Case;
         }
     }
+    TEvidence longFields = Evidence(60);
+    longFields.Fields.LongLength = 60 + 256;
+    EXPECT_EQ(RefusalText(PlanRepair(header, Size, 0, longFields, true, true), header),
+              "Cannot correct: the record size 72 disagrees with the table's fields, which add up to 60 "
+              "(316 with long character fields)");
     TRepairPlan noLock = PlanRepair(header, Size, 0, Evidence(72), true, false);
     EXPECT_EQ(RefusalText(noLock, header), "Cannot correct: the file cannot be locked here");
     EXPECT_EQ(PlanRepair(header, Size, 0, Evidence(80), true, false).Refusal, rfRecordSizeDenied);

@@ -1,0 +1,67 @@
+"""Every outcome line the code can print stands in the man page's OUTPUT
+section: scripts tell the outcomes apart by these lines, so none may go
+undocumented. The lines are read from the sources: every text given to a
+notice, every refusal's words (%1, %2 and %3 stand for the numbers the page
+calls n, m and k), and the console lines that end a run."""
+import os
+import re
+import sys
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def literals(text):
+    """The string literals in C++ text; adjacent ones are one string, as to
+    the compiler."""
+    found = []
+    for match in re.finditer(r'"(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*', text):
+        found.append("".join(re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(0))))
+    return found
+
+
+def outcome_lines():
+    lines = set()
+    for name in sorted(os.listdir(os.path.join(ROOT, "app"))):
+        if not name.endswith(".cpp"):
+            continue
+        with open(os.path.join(ROOT, "app", name)) as f:
+            source = f.read()
+        # Texts given to a notice, directly or through a helper that passes them on.
+        for call in re.finditer(r"\b(?:ReportMessage|FailOpen)\((.*?)\);", source, re.S):
+            lines.update(t for t in literals(call.group(1)) if t)
+        for text in literals(source):
+            if text.startswith("Cannot correct: "):
+                lines.add(text)
+            elif re.match(r"  (Ok, |Cannot open file|File read error)", text):
+                lines.add(text.strip())
+    return lines
+
+
+def man_page_output():
+    with open(os.path.join(ROOT, "docs", "hdrmend.1")) as f:
+        page = f.read()
+    section = page[page.index("\n.SH OUTPUT\n"):page.index("\n.SH EXIT STATUS\n")]
+    section = re.sub(r"\\f[BIRP]", "", section)
+    section = re.sub(r"^\.\S+ ?", "", section, flags=re.M)
+    return " ".join(section.replace("\\-", "-").split())
+
+
+class Outcomes(unittest.TestCase):
+    def test_every_outcome_line_is_in_the_man_page(self):
+        lines = outcome_lines()
+        # The scan must find what it is for; a scan that finds nothing passes nothing.
+        for known in ("Ok, error corrected", "Ok, no errors detected", "File write error",
+                      "Cannot correct: the file does not look like a dBASE table"):
+            self.assertIn(known, lines)
+        page = man_page_output()
+        missing = []
+        for line in sorted(lines):
+            shown = line.replace("%1", "n").replace("%2", "m").replace("%3", "k")
+            if shown not in page:
+                missing.append(shown)
+        self.assertEqual(missing, [])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
