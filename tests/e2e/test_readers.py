@@ -83,6 +83,24 @@ class Readers(ToolCase):
                                      records(PEOPLE[:whole]))
                 self.assertEqual(self.get("T.DBF"), damaged)
 
+    def test_a_table_whose_writer_adds_no_end_byte(self):
+        # python3-dbf ends a Visual FoxPro table right after its last record:
+        # the report counts that record, as the repair does.
+        path = self.path("V.DBF")
+        table = dbf.Table(path, "name C(20); city C(15); age N(3,0)", dbf_type="vfp")
+        table.open(mode=dbf.READ_WRITE)
+        for row in PEOPLE:
+            table.append(row)
+        table.close()
+        data = self.get("V.DBF")
+        hsize, rsize = struct.unpack("<HH", data[8:12])
+        self.assertEqual(len(data), hsize + 6 * rsize, "the writer adds no end-of-file byte")
+        _, out, _ = self.run_tool("V.DBF", "/F")
+        self.assertIn(b"\r\n  Real number of the records: 6(+-1 bytes)\r\n", out)
+        self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
+        self.assertEqual(self.get("V.DBF"), data + b"\x1a")
+        self.assertEqual([dict(r) for r in dbfread.DBF(path)], records(PEOPLE))
+
 
 if __name__ == "__main__":
     harness.main()
