@@ -182,10 +182,15 @@ cat >> "$out" <<'MD'
   before "Ok, error corrected" is reported; the floor and the peers only read.
   That flush is the price of never reporting a repair that a power cut could
   undo, and it is kept.
-- The system calls beyond the floor's are the tool's promises: ignoring
-  SIGPIPE (a vanished reader is a failed write, not a silent death), the file
-  type test and the advisory lock on the table, the separate writes that put
-  the progress line on the screen before the open, and the heap of its strings.
+- The system calls beyond the floor's are the tool's promises: making sure
+  standard input, output and error are open (a closed one would otherwise
+  hand its descriptor to the table), ignoring SIGPIPE (a vanished reader is a
+  failed write, not a silent death), the file type test and the advisory lock
+  on the table, the separate writes that put the progress line on the screen
+  before the open, and the heap of its strings. On the damaged table they
+  include the reads that confirm the sizes before anything is written (the
+  field list, a few records' flags, the records the repair adds) and the
+  read of every byte about to be cut.
 - Mended: the first measurement showed hdrmend at twice the floor's wall time
   and memory. Every start loaded libstdc++, libgcc_s, libm, libncurses and
   libtinfo, though most runs never show a dialog. The C++ runtime and ncurses
