@@ -21,14 +21,13 @@ def records(rows):
 
 
 class Readers(ToolCase):
-    def write_table(self, rows):
-        path = self.path("T.DBF")
-        table = dbf.Table(path, "name C(20); city C(15); age N(3,0)", dbf_type="db3")
+    def write_table(self, rows, name="T.DBF", kind="db3"):
+        table = dbf.Table(self.path(name), "name C(20); city C(15); age N(3,0)", dbf_type=kind)
         table.open(mode=dbf.READ_WRITE)
         for row in rows:
             table.append(row)
         table.close()
-        data = self.get("T.DBF")
+        data = self.get(name)
         hsize, rsize = struct.unpack("<HH", data[8:12])
         return data, hsize, rsize
 
@@ -86,20 +85,13 @@ class Readers(ToolCase):
     def test_a_table_whose_writer_adds_no_end_byte(self):
         # python3-dbf ends a Visual FoxPro table right after its last record:
         # the report counts that record, as the repair does.
-        path = self.path("V.DBF")
-        table = dbf.Table(path, "name C(20); city C(15); age N(3,0)", dbf_type="vfp")
-        table.open(mode=dbf.READ_WRITE)
-        for row in PEOPLE:
-            table.append(row)
-        table.close()
-        data = self.get("V.DBF")
-        hsize, rsize = struct.unpack("<HH", data[8:12])
+        data, hsize, rsize = self.write_table(PEOPLE, "V.DBF", "vfp")
         self.assertEqual(len(data), hsize + 6 * rsize, "the writer adds no end-of-file byte")
         _, out, _ = self.run_tool("V.DBF", "/F")
         self.assertIn(b"\r\n  Real number of the records: 6(+-1 bytes)\r\n", out)
         self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
         self.assertEqual(self.get("V.DBF"), data + b"\x1a")
-        self.assertEqual([dict(r) for r in dbfread.DBF(path)], records(PEOPLE))
+        self.assertEqual([dict(r) for r in dbfread.DBF(self.path("V.DBF"))], records(PEOPLE))
 
 
 if __name__ == "__main__":
