@@ -46,8 +46,6 @@ void CheckTable(const std::string& path, TTableAccess access)
         return;
     }
     TTableLook look = {};
-    look.Tail = {true, 0};
-    look.Evidence.Flags = {true, 0, 0, -1, false};
     if (HasUnvouchedSlots(Header, FileSize) || RefusalBySize(Header, FileSize) == rfNone) {
         TVerdict facts = verdict;
         facts.Consistent = true;   // lines 1 to 8 only

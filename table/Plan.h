@@ -18,7 +18,7 @@ enum TRefusal {
 // What the table's own bytes say beyond its first 12.
 struct TEvidence {
     TFieldList Fields;
-    bool HeaderSizeFits;         // HeaderSizeFits() of Fields
+    bool HeaderSizeFits = false; // HeaderSizeFits() of Fields
     TWitness Flags;
 };
 

@@ -106,7 +106,7 @@ bool ScanSlots(TScan& scan, std::int64_t low, bool& done)
 TTailScan ScanTail(const TDbfHeader& header, std::int64_t fileSize, const TTableReader& reader,
                    bool zerosAreValues)
 {
-    TTailScan result = {true, 0};
+    TTailScan result;
     if (!HasUnvouchedSlots(header, fileSize))
         return result;
     std::int64_t vouched = VouchedSlots(header);

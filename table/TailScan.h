@@ -24,8 +24,8 @@ struct TTableReader {
 };
 
 struct TTailScan {
-    bool Read;                 // false: a read failed, nothing is known
-    std::int64_t EmptySlots;   // trailing slots beyond the header's count that hold no record
+    bool Read = true;              // false: a read failed, nothing is known
+    std::int64_t EmptySlots = 0;   // trailing slots beyond the header's count that hold no record
 };
 
 // True when the slot's bytes after its first one are all 0x00 or 0x1A; a slot

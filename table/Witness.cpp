@@ -80,7 +80,7 @@ bool LookAtData(TLook& look, std::int64_t from, std::int64_t to)
 TWitness WitnessFlags(const TDbfHeader& header, std::int64_t fileSize, std::int64_t newCount,
                       const TTableReader& reader, bool zerosAreValues, bool everySlot)
 {
-    TLook look = {header, reader, zerosAreValues, header.RecordCount, {true, 0, 0, -1, false}, {}};
+    TLook look = {header, reader, zerosAreValues, header.RecordCount, TWitness(), {}};
     if (header.RecordSize == 0)
         return look.Result;
     std::int64_t whole = WholeSlots(header, fileSize);

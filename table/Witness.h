@@ -9,12 +9,13 @@
 
 #include <cstdint>
 
+// As it stands before anything is looked at: nothing witnessed either way.
 struct TWitness {
-    bool Read;                   // false: a read failed, nothing is known
-    std::int64_t Confirmed;      // slots holding data whose flag is ' ' or '*'
-    std::int64_t ZeroFlags;      // slots holding data whose flag is 0x00
-    std::int64_t Denied;         // the first slot holding data under any other flag; -1 when none
-    bool EndMarkAhead;           // the slot at the header's count begins with 0x1A, and data follows it
+    bool Read = true;              // false: a read failed, nothing is known
+    std::int64_t Confirmed = 0;    // slots holding data whose flag is ' ' or '*'
+    std::int64_t ZeroFlags = 0;    // slots holding data whose flag is 0x00
+    std::int64_t Denied = -1;      // the first slot holding data under any other flag; -1 when none
+    bool EndMarkAhead = false;     // the slot at the header's count begins with 0x1A, and data follows it
 };
 
 // Looks at the first and last few slots inside the header's count (or every
