@@ -1,7 +1,7 @@
-// On a mismatch the table is opened once more, before the report is written:
-// slots beyond the header's count may hold no record (the report must not count
-// them), and the field list and the records' flags must confirm the sizes a
-// repair would trust.
+// On a mismatch the table, still open from the first read, is read further
+// before the report is written: slots beyond the header's count may hold no
+// record (the report must not count them), and the field list and the
+// records must confirm the sizes a repair would trust.
 #include "Check.h"
 
 #include "Banner.h"
@@ -15,29 +15,27 @@
 #include "../table/Plan.h"
 #include "../table/Verdict.h"
 
-// Reads the header, the tail and the flags. When it cannot, the report's facts
-// go to the console, then the notice that says why no verdict was reached.
-static bool Inspect(const std::string& path, const std::string& facts, TTableLook& look)
+// Reads the header, the tail and the records. When it cannot, the report's
+// facts go to the console, then the notice that says why no verdict was
+// reached.
+static bool Inspect(TTable& table, const std::string& facts)
 {
-    TTableAccess access = taWrite;
-    TLook result = lkFailed;
-    if (OpenTable(path, access)) {
-        result = LookAtTable(look, lmCheck);
-        OsCloseTable();
-    }
+    TLook result = LookAtTable(table, lmCheck);
     if (result == lkSame)
         return true;
+    CloseTable(table);
     Out(facts);
     ReportMessage(result == lkChanged ? "File changed since the check, nothing corrected" : "File read error",
                   dkError);
     return false;
 }
 
-void CheckTable(const std::string& path, TTableAccess access)
+void CheckTable(TTable& table)
 {
-    std::string shown = ShownFileName(path, OsPathSeparators());
+    std::string shown = ShownFileName(table.Path, OsPathSeparators());
     TVerdict verdict = JudgeTable(Header, FileSize);
     if (verdict.Consistent) {
+        CloseTable(table);
         Report = BuildReport(shown, Header, FileSize, verdict);
         std::string success = "  Ok, no errors detected";
         Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
@@ -45,17 +43,14 @@ void CheckTable(const std::string& path, TTableAccess access)
             OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
         return;
     }
-    TTableLook look = {};
-    if (HasUnvouchedSlots(Header, FileSize) || RefusalBySize(Header, FileSize) == rfNone) {
-        TVerdict facts = verdict;
-        facts.Consistent = true;   // lines 1 to 8 only
-        if (!Inspect(path, BuildReport(OsNameForOutput(shown), Header, FileSize, facts), look))
-            return;
-    }
-    verdict = JudgeTable(Header, FileSize, look.Tail.EmptySlots);
+    TVerdict facts = verdict;
+    facts.Consistent = true;   // lines 1 to 8 only
+    if (!Inspect(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)))
+        return;
+    verdict = JudgeTable(Header, FileSize, table.Tail.EmptySlots);
     Report = BuildReport(shown, Header, FileSize, verdict);
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
-    TRepairPlan plan = PlanRepair(Header, FileSize, look.Tail.EmptySlots, look.Evidence, access != taReadOnly,
-                                  access != taNoLock);
-    RepairHeader(path, plan, look);
+    TRepairPlan plan = PlanRepair(Header, FileSize, table.Tail.EmptySlots, table.Evidence,
+                                  table.Access != taReadOnly, table.Access != taNoLock);
+    RepairHeader(table, plan);
 }

@@ -7,5 +7,6 @@
 
 #include <string>
 
-// Entered with Header and FileSize from the first read and the table closed.
-void CheckTable(const std::string& path, TTableAccess access);
+// Entered with Header and FileSize from the first read and the table still
+// open; it is closed on every way out.
+void CheckTable(TTable& table);

@@ -11,10 +11,18 @@
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
-// The words of each refusal, whole, as the man page lists them; %1, %2 and
-// %3 stand for numbers.
-static const char* RefusalWords(TRefusal refusal, bool longFields)
+// The words of each refusal, whole, as the man page lists them; %1 to %4
+// stand for numbers.
+static const char* RefusalWords(TRefusal refusal, bool longFields, TOtherReading other)
 {
+    // A size that is one of the fields' two readings: never "N disagrees
+    // ... N"; say what the records' flags confirm instead.
+    if (refusal == rfRecordSizeDenied && other == orConfirmed)
+        return "Cannot correct: the record size %1 is one reading of the table's fields (%2, or %3 with long "
+               "character fields), and the records stand where %4 puts them";
+    if (refusal == rfRecordSizeDenied && other == orDenied)
+        return "Cannot correct: the record size %1 is one reading of the table's fields (%2, or %3 with long "
+               "character fields), and the records' flags confirm neither";
     switch (refusal) {
     case rfNoRecordSize: return "Cannot correct: the record size is 0";
     case rfSmallHeader: return "Cannot correct: the header size is below 12 bytes";
@@ -24,6 +32,14 @@ static const char* RefusalWords(TRefusal refusal, bool longFields)
         return longFields ? "Cannot correct: the record size %1 disagrees with the table's fields, which add up to %2 "
                             "(%3 with long character fields)"
                           : "Cannot correct: the record size %1 disagrees with the table's fields, which add up to %2";
+    case rfNoRecordThere:
+        return "Cannot correct: the records are not where the header's sizes put them (no record starts at offset %1)";
+    case rfZeroFlagsUnconfirmed:
+        return "Cannot correct: every record's flag is 0x00, and nothing else in the records confirms where they "
+               "start";
+    case rfFieldsOutOfForm:
+        return "Cannot correct: the records are not where the header's sizes put them (the fields of record %2, "
+               "at offset %1, do not hold what their types allow)";
     case rfHeaderSizeDenied:
         return "Cannot correct: the header size %1 disagrees with the table's fields, which end at %2";
     case rfFlagDenied: return "Cannot correct: no deletion flag at offset %1, where the header's sizes put record %2";
@@ -38,18 +54,21 @@ static const char* RefusalWords(TRefusal refusal, bool longFields)
 
 std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
 {
-    std::int64_t numbers[3] = {plan.Detail, plan.Detail2, 0};
+    std::int64_t numbers[4] = {plan.Detail, plan.Detail2, 0, 0};
     switch (plan.Refusal) {
     case rfRecordSizeDenied:
         numbers[0] = header.RecordSize;
         numbers[1] = plan.Detail;
         numbers[2] = plan.Detail2;
+        numbers[3] = header.RecordSize == plan.Detail ? plan.Detail2 : plan.Detail;
         break;
     case rfHeaderSizeDenied:
         numbers[0] = header.HeaderSize;
         numbers[1] = plan.Detail;
         break;
     case rfFlagDenied:
+    case rfNoRecordThere:
+    case rfFieldsOutOfForm:
         numbers[0] = header.HeaderSize + plan.Detail * header.RecordSize;
         numbers[1] = plan.Detail + 1;
         break;
@@ -57,8 +76,8 @@ std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
         break;
     }
     std::string text;
-    for (const char* at = RefusalWords(plan.Refusal, plan.Detail2 != plan.Detail); *at; at++) {
-        if (at[0] == '%' && at[1] >= '1' && at[1] <= '3')
+    for (const char* at = RefusalWords(plan.Refusal, plan.Detail2 != plan.Detail, plan.Other); *at; at++) {
+        if (at[0] == '%' && at[1] >= '1' && at[1] <= '4')
             text += std::to_string(numbers[*++at - '1']);
         else
             text += *at;
@@ -68,55 +87,79 @@ std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
 
 // The notice comes while the table is still open and locked, so that nothing
 // else writes to it before the user has read what state it was left in.
-static void FailOpen(const char* message)
+static void FailOpen(TTable& table, const char* message)
 {
     ReportMessage(message, dkError);
-    OsCloseTable();
+    CloseTable(table);
 }
 
-// The table must still be what the check saw: a record appended while the
-// question waited would otherwise be cut off with the old length. Every byte
-// about to be cut is read now, holes too.
-static bool StillAsChecked(const TTableLook& checked)
+static bool SamePlan(const TRepairPlan& a, const TRepairPlan& b)
 {
-    TTableLook now = {};
-    TLook look = LookAtTable(now, lmBeforeCut);
-    if (look == lkFailed) {
-        FailOpen("File read error");
-        return false;
-    }
-    if (look == lkChanged || now.HeaderBytes != checked.HeaderBytes ||
-        now.Tail.EmptySlots != checked.Tail.EmptySlots) {
-        FailOpen("File changed since the check, nothing corrected");
-        return false;
-    }
-    return true;
+    return a.Refusal == b.Refusal && a.NewCount == b.NewCount && a.MarkerOffset == b.MarkerOffset;
 }
 
-void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTableLook& checked)
+// After a question the file under the table's name must be the one checked,
+// and its bytes must confirm the same plan again: a record appended while
+// the question waited would otherwise be cut off with the old length. Then,
+// and without a question too, every byte about to be cut is read, holes too.
+static bool StillAsChecked(TTable& table, const TRepairPlan& plan, bool reopened)
+{
+    const TTable checked = table;
+    TLook look = lkSame;
+    if (reopened) {
+        look = LookAtTable(table, lmCheck);
+        TRepairPlan again = PlanRepair(Header, FileSize, table.Tail.EmptySlots, table.Evidence, true, true);
+        if (look == lkSame && (table.HeaderBytes != checked.HeaderBytes ||
+                               table.Tail.EmptySlots != checked.Tail.EmptySlots || !SamePlan(again, plan)))
+            look = lkChanged;
+    }
+    if (look == lkSame) {
+        look = LookAtTable(table, lmBeforeCut);
+        if (look == lkSame && (table.HeaderBytes != checked.HeaderBytes ||
+                               table.Tail.EmptySlots != checked.Tail.EmptySlots))
+            look = lkChanged;
+    }
+    if (look == lkFailed)
+        FailOpen(table, "File read error");
+    else if (look == lkChanged)
+        FailOpen(table, "File changed since the check, nothing corrected");
+    return look == lkSame;
+}
+
+// False when the run goes no further: the answer was not Yes, or the table
+// could not be opened again as the same file.
+static bool AskAndReopen(TTable& table)
+{
+    CloseTable(table);
+    // With a pager on the same terminal, Enter or Space meant for it must
+    // not answer Yes.
+    TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
+    if (OsShowDialog(Report + "  Correct this error?", dkWarning, buttons) != daYes) {
+        Out(LineEnd);
+        return false;
+    }
+    TLook reopened = ReopenTable(table);
+    if (reopened == lkSame)
+        return true;
+    if (reopened == lkFailed) {
+        CloseTable(table);
+        ReportMessage("Cannot open file", dkError);
+    } else {
+        FailOpen(table, "File changed since the check, nothing corrected");
+    }
+    return false;
+}
+
+void RepairHeader(TTable& table, const TRepairPlan& plan)
 {
     if (plan.Refusal != rfNone) {
+        CloseTable(table);
         ReportMessage(RefusalText(plan, Header), dkError);
         return;
     }
-    if (!ForceFix) {
-        // With a pager on the same terminal, Enter or Space meant for it must
-        // not answer Yes.
-        TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
-        if (OsShowDialog(Report + "  Correct this error?", dkWarning, buttons) != daYes) {
-            Out(LineEnd);
-            return;
-        }
-    }
-    TTableOpen opened = OsOpenTable(path, true);
-    if (opened != toOpened) {
-        // Locks gone since the check: nothing would keep others out now.
-        if (opened == toUnlocked)
-            OsCloseTable();
-        ReportMessage("Cannot open file", dkError);
+    if (!ForceFix && !AskAndReopen(table))
         return;
-    }
-    if (!StillAsChecked(checked))
+    if (!StillAsChecked(table, plan, !ForceFix))
         return;
     TableChange = tcStarted;
     Header.RecordCount = plan.NewCount;
@@ -124,20 +167,20 @@ void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTable
     EncodeHeader(Header, bytes);
     const unsigned char Marker = 0x1A;
     if (!OsWriteTable(0, bytes, sizeof bytes) || !OsWriteTable(plan.MarkerOffset, &Marker, 1)) {
-        FailOpen("File write error");
+        FailOpen(table, "File write error");
         return;
     }
     if (!OsSetTableLength(plan.MarkerOffset + 1)) {
-        FailOpen("Truncate error");
+        FailOpen(table, "Truncate error");
         return;
     }
     if (!OsSyncTable()) {
-        FailOpen("File write error");
+        FailOpen(table, "File write error");
         return;
     }
     // A close that fails after a good flush may still have lost data on some
     // file systems (NFS reports write-back errors here): no "Ok" then either.
-    if (!OsCloseTable()) {
+    if (!CloseTable(table)) {
         ReportMessage("File write error", dkError);
         return;
     }

@@ -1,6 +1,6 @@
-// The header repair: asks (unless /F), reopens the table, makes sure it is still
-// what the check saw, and carries out the plan. The only code that ever writes
-// to the table.
+// The header repair: asks (unless /F), opens the table again after a question,
+// makes sure it is still the file and the bytes the check saw, and carries out
+// the plan. The only code that ever writes to the table.
 #pragma once
 
 #include "TableFile.h"
@@ -13,5 +13,6 @@
 // The notice for a refusal, before any question is asked.
 std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header);
 
-// checked: what the check saw, to be found again after the reopen.
-void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTableLook& checked);
+// table: open, as the check left it; closed before a question and always
+// on the way out.
+void RepairHeader(TTable& table, const TRepairPlan& plan);

@@ -29,25 +29,25 @@ TConvention ConventionAsked(int argCount, const std::string& first, const TBuild
 }
 
 // Opens the table, reads its header prefix into Header and its length into
-// FileSize, and closes it again, completing the progress line with the outcome.
-// False when the run ends here.
-static bool ReadHeaderPrefix(const std::string& path, TTableAccess& access)
+// FileSize, completing the progress line with the outcome. The table stays
+// open for the check. False when the run ends here, the table closed.
+static bool ReadHeaderPrefix(const std::string& path, TTable& table)
 {
     std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
-    if (!OpenTable(path, access)) {
+    if (!OpenTable(table, path)) {
         Out("  Cannot open file " + shownPath + LineEnd);
         return false;
     }
     unsigned char bytes[DbfHeaderBytes];
     std::int64_t length = 0;
     // The length comes from the same open file as the header, so the report
-    // describes one file at one moment. Only reading: a failed close cannot
-    // hurt the table.
+    // describes one file at one moment. Only reading so far: a failed close
+    // cannot hurt the table.
     bool read = OsReadTable(0, bytes, sizeof bytes) == DbfHeaderBytes && OsTableLength(length);
-    OsCloseTable();
     if (!read) {
+        CloseTable(table);
         Out(std::string("  File read error !") + LineEnd);
         return false;
     }
@@ -78,7 +78,7 @@ void RunTool()
         return;
     }
     ForceFix = IsForceSwitch(OsArgCount(), OsArg(2).c_str());
-    TTableAccess access = taWrite;
-    if (ReadHeaderPrefix(OsArg(1), access))
-        CheckTable(OsArg(1), access);
+    TTable table;
+    if (ReadHeaderPrefix(OsArg(1), table))
+        CheckTable(table);
 }

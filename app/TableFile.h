@@ -1,8 +1,10 @@
-// The table as the run opens and reads it, beyond the first 12 bytes: every open
-// follows the same rules, and every later look makes sure the file is still the
-// one the first read measured.
+// The table as the run opens and reads it. One value owns it from the first
+// open to the last close: its name, what it may be used for, the identity of
+// the file opened, and what was read from it. An open after the question must
+// find the same file, not whatever now stands under its name.
 #pragma once
 
+#include "../platform/Platform.h"
 #include "../table/Plan.h"
 #include "../table/TailScan.h"
 
@@ -14,11 +16,11 @@
 // has none to give.
 enum TTableAccess { taWrite, taReadOnly, taNoLock };
 
-// Opens the table for reading and writing or, when only writing is denied, for
-// reading. False: not opened at all.
-bool OpenTable(const std::string& path, TTableAccess& access);
-
-struct TTableLook {
+struct TTable {
+    std::string Path;
+    TTableAccess Access = taWrite;
+    bool Open = false;
+    TFileIdentity Identity = {};
     // From offset 0: the header, and past it as far as a field list may reach.
     std::vector<unsigned char> HeaderBytes;
     TTailScan Tail;
@@ -27,12 +29,23 @@ struct TTableLook {
 
 enum TLook { lkSame, lkChanged, lkFailed };
 
-// lmCheck: the header, the tail, and the records' flags (Evidence).
+// Opens the table for reading and writing or, when only writing is denied, for
+// reading, and learns which file it is. False: not opened at all.
+bool OpenTable(TTable& table, const std::string& path);
+// Opens it again for writing, after a question. lkChanged: the name now names
+// another file; lkFailed: no open, or no lock any more.
+TLook ReopenTable(TTable& table);
+// False: the close reported a failure.
+bool CloseTable(TTable& table);
+
+// lmCheck: the header, the tail, and every record the repair would keep
+// (Evidence).
 // lmBeforeCut: the header and the tail only, holes read as well: what is about
 // to be cut was taken for zeros, and must have been seen to be zeros.
 enum TLookMode { lmCheck, lmBeforeCut };
 
 // With the table open: reads its header and what follows it as far as a field
-// list may reach, and scans its tail. lkChanged when the length or the first
-// 12 bytes are no longer those of Header and FileSize.
-TLook LookAtTable(TTableLook& look, TLookMode mode);
+// list may reach, scans its tail and, for lmCheck, its records. Fills
+// table's HeaderBytes, Tail and Evidence. lkChanged when the length or the
+// first 12 bytes are no longer those of Header and FileSize.
+TLook LookAtTable(TTable& table, TLookMode mode);

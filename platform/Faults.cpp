@@ -2,8 +2,9 @@
 // operation; "operation@N=short" lets a write move part of its bytes first,
 // "open@N=rofs" fails an open for writing as a read-only file system does, and
 // "ranges@N=hole" reports a range as one hole, data or not, as file systems
-// have done over data not yet written back, and "lock@N=nolck" answers as a
-// system without locks does.
+// have done over data not yet written back, "lock@N=nolck" answers as a
+// system without locks does, and "identity@N=other" gives the identity of
+// another file, as if one had been renamed onto the table's name.
 // Several faults are separated by commas. Only this file reads the variable.
 #include "Faults.h"
 
@@ -32,7 +33,8 @@ TFault OsFaultAt(const char* operation)
         if (wanted != call)
             continue;
         std::string kind = equals == std::string::npos ? "" : item.substr(equals + 1);
-        return kind == "short" ? fShort : kind == "rofs" ? fDenied : kind == "hole" ? fHole : kind == "nolck" ? fNoLock : fFail;
+        return kind == "short" ? fShort : kind == "rofs" ? fDenied : kind == "hole" ? fHole : kind == "nolck" ? fNoLock
+             : kind == "other" ? fChanged : fFail;
     }
     return fNone;
 }

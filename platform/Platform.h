@@ -49,6 +49,10 @@ long OsReadTable(std::int64_t offset, void* buffer, std::size_t count);
 // All count bytes written at offset, or false.
 bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count);
 bool OsTableLength(std::int64_t& length);
+// What makes the open table this file and no other, whatever its name names
+// later: device and inode number; volume serial number and file index.
+struct TFileIdentity { std::uint64_t Volume, File; };
+bool OsTableIdentity(TFileIdentity& identity);
 // The parts of [from, to) that may hold data, in order; the rest are holes of a
 // sparse file and read as zeros. Where the system cannot tell, all of it.
 struct TByteRange { std::int64_t From, To; };

@@ -210,6 +210,19 @@ bool OsTableLength(std::int64_t& length)
     return true;
 }
 
+bool OsTableIdentity(TFileIdentity& identity)
+{
+    struct stat info;
+    TFault fault = OsFaultAt("identity");
+    if (fault == fFail || fstat(TableFd, &info) != 0)
+        return false;
+    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    // The test build's other file, put in the table's place under its name.
+    if (fault == fChanged)
+        identity.File = ~identity.File;
+    return true;
+}
+
 bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.clear();

@@ -209,6 +209,20 @@ bool OsTableLength(std::int64_t& length)
     return true;
 }
 
+bool OsTableIdentity(TFileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    TFault fault = OsFaultAt("identity");
+    if (fault == fFail || !GetFileInformationByHandle(Table, &info))
+        return false;
+    identity = {info.dwVolumeSerialNumber,
+                (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    // The test build's other file, put in the table's place under its name.
+    if (fault == fChanged)
+        identity.File = ~identity.File;
+    return true;
+}
+
 bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.clear();

@@ -17,7 +17,10 @@
 // terminator: 32-byte layout, 0 bytes (179 tables), 1 byte of 0x00 (31), or
 // 263 bytes (Visual FoxPro's backlink area, 78, also in a dBASE III table it
 // wrote); 48-byte layout, 0 (8) or 512 (2, a field properties area). Nothing
-// else was seen.
+// else was seen. What those bytes hold: the padding byte is 0x00 (31 of 31);
+// Visual FoxPro's area is zeros (59) or the name of the database container it
+// belongs to, visible bytes ending in a NUL, zeros after it (19, all ".dbc");
+// dBASE 7's properties are described below.
 //
 // Record sizes: 1 + the fields' lengths. Clipper and its kin keep the high
 // byte of a long character field's length in its decimals; other writers
@@ -55,6 +58,21 @@ bool PropertiesArea(const unsigned char* area, std::size_t available)
     return available >= Dbase7.Area && area[2] == 16 && area[3] == 0 && area[Dbase7.Area - 1] == 0x1A;
 }
 
+// Zeros, or a name of visible bytes that ends inside the area, then zeros.
+bool BacklinkArea(const unsigned char* area, std::size_t length)
+{
+    std::size_t at = 0;
+    if (area[0] > 0x20)
+        while (at < length && area[at] >= 0x20 && area[at] != 0x7F)
+            at++;
+    if (at == length)
+        return false;
+    for (; at < length; at++)
+        if (area[at] != 0x00)
+            return false;
+    return true;
+}
+
 bool Terminator(unsigned char byte)
 {
     return byte == 0x0D || byte == 0x0A || byte == 0x00;
@@ -87,10 +105,15 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
         if (at + layout.Size > available || !PlausibleDescriptor(bytes + at, layout))
             return TFieldList();
         const unsigned char* d = bytes + at;
-        list.Length += d[layout.Length];
         list.LongLength += d[layout.Length] + (d[layout.Type] == 'C' ? d[layout.Decimals] * 256u : 0u);
+        list.Length += d[layout.Length];
         if (std::strchr("IBYO+@", d[layout.Type]))
             list.ZerosAreValues = true;
+        char type = static_cast<char>(d[layout.Type]);
+        unsigned length = d[layout.Length];
+        if (type == 'N' || type == 'F' || (type == 'D' && length == 8) || (type == 'L' && length == 1) ||
+            (type == 'M' && length == 10))
+            list.Forms.push_back(TFormField{list.Length - length, list.LongLength - length, length, type});
     }
     // A table without fields (a shapefile without attributes) is a terminator
     // alone; a byte of zeros there is no list.
@@ -98,29 +121,33 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
     return list.Found ? list : TFieldList();
 }
 
-bool HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
-                    unsigned headerSize, unsigned recordSize)
+THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
+                          unsigned headerSize, unsigned recordSize)
 {
     if (!list.Found)
-        return false;
+        return hfDenied;
     const TLayout& layout = list.Dbase7 ? Dbase7 : DbaseIII;
-    if (headerSize == list.End + layout.Area && list.Terminated)
-        return !list.Dbase7 || PropertiesArea(bytes + list.End, available - list.End);
+    if (headerSize == list.End + layout.Area && list.Terminated) {
+        if (available < headerSize)
+            return hfDenied;
+        bool area = list.Dbase7 ? PropertiesArea(bytes + list.End, available - list.End)
+                                : BacklinkArea(bytes + list.End, layout.Area);
+        return area ? hfFits : hfDenied;
+    }
     // One padding byte of 0x00 after the terminator.
     bool padded = list.End < available && bytes[list.End] == 0x00;
     if (!list.Dbase7 && list.Terminated && headerSize == list.End + 1)
-        return padded;
+        return padded ? hfFits : hfDenied;
     if (headerSize != list.End)
-        return false;
-    // A header that ends at the terminator, followed by 0x00: a first record
-    // whose flag is 0x00, or a padding byte with a header size one short. Only
-    // a first slot that holds nothing leaves no doubt.
+        return hfDenied;
     if (!padded || list.Dbase7)
-        return true;
+        return hfFits;
+    // A first slot that holds nothing tells neither reading from the other;
+    // the records after it must.
     for (std::size_t i = list.End + 1; i < list.End + recordSize && i < available; i++)
         if (bytes[i] != 0x00 && bytes[i] != 0x1A)
-            return false;
-    return true;
+            return hfIfZeroFlags;
+    return hfFits;
 }
 
 TRecordSizeFit RecordSizeFits(const TFieldList& list, unsigned recordSize)
@@ -131,4 +158,80 @@ TRecordSizeFit RecordSizeFits(const TFieldList& list, unsigned recordSize)
     if (recordSize > list.LongLength && recordSize < 2 * list.LongLength)
         return rsLarger;
     return rsDenied;
+}
+
+// From the corpus: of 1,016,870 N values, 9,324 F, 37,968 D, 4,685 L and
+// 94,522 dBASE III memo numbers in the records of its sound tables, two do
+// not have these forms: a date "NotAYear" (a reader's test of a bad value)
+// and a logical "2" (javadbf). Allowed because real writers write them:
+// thousands commas (mapshaper, php-xbase), NULs after a number (dbase-rs),
+// logicals "1" and "0" (javadbf).
+// A table may hold such junk: what counts is how much of it there is
+// (Plan.cpp).
+bool ValueHasForm(const TFormField& field, const unsigned char* value)
+{
+    std::uint32_t length = field.Length, blanks = 0, zeros = 0, digits = 0;
+    for (std::uint32_t i = 0; i < length; i++) {
+        blanks += value[i] == ' ';
+        zeros += value[i] == 0x00;
+        digits += value[i] >= '0' && value[i] <= '9';
+    }
+    if (blanks == length || zeros == length)
+        return true;
+    switch (field.Type) {
+    case 'D':
+        return digits == length;
+    case 'L':
+        return std::strchr("TtFfYyNn?01", value[0]) != nullptr && value[0] != 0;
+    case 'M': {
+        // A block number, right-aligned or zero-filled.
+        std::uint32_t begin = 0;
+        while (begin < length && value[begin] == ' ')
+            begin++;
+        return digits == length - begin;
+    }
+    default:
+        break;
+    }
+    // A number: blanks around it (FoxPro 2 put some on both sides), NULs
+    // after it (some writers), a sign, digits with commas, a point, an
+    // exponent; or asterisks where it did not fit. Never blanks inside it: a
+    // record out of place puts two numbers, or a number and the next
+    // field's padding, into one field.
+    std::uint32_t begin = 0, end = length;
+    while (end > 0 && value[end - 1] == 0x00)
+        end--;
+    while (end > begin && value[end - 1] == ' ')
+        end--;
+    while (begin < end && value[begin] == ' ')
+        begin++;
+    std::uint32_t at = begin, stars = 0, digitsSeen = 0;
+    for (std::uint32_t i = begin; i < end; i++)
+        stars += value[i] == '*';
+    if (stars > 0 && stars == end - begin)
+        return true;
+    auto digitRun = [&](bool commas) {
+        while (at < end && ((value[at] >= '0' && value[at] <= '9') || (commas && value[at] == ','))) {
+            digitsSeen += value[at] != ',';
+            at++;
+        }
+    };
+    if (at < end && (value[at] == '+' || value[at] == '-'))
+        at++;
+    digitRun(true);
+    if (at < end && value[at] == '.') {
+        at++;
+        digitRun(false);
+    }
+    if (digitsSeen > 0 && at < end && (value[at] == 'e' || value[at] == 'E')) {
+        at++;
+        if (at < end && (value[at] == '+' || value[at] == '-'))
+            at++;
+        std::uint32_t before = digitsSeen;
+        digitRun(false);
+        if (digitsSeen == before)
+            return false;
+    }
+    return at == end && digitsSeen > 0;
+
 }

@@ -7,9 +7,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // No header is longer than this, so no field list reaches beyond it.
 const std::size_t LongestHeader = 65535;
+
+// A field whose bytes have a fixed form (ValueHasForm), where it lies in a record.
+struct TFormField {
+    std::uint32_t Offset;        // from the record's first byte, its flag
+    std::uint32_t LongOffset;    // the same, long character fields read as Clipper reads them
+    std::uint32_t Length;
+    char Type;                   // 'N', 'F', 'D', 'L' or 'M' (a dBASE III memo's block number)
+};
 
 struct TFieldList {
     bool Found;
@@ -19,17 +28,28 @@ struct TFieldList {
     std::uint32_t Length;        // 1 (the deletion flag) + the fields' lengths
     std::uint32_t LongLength;    // the same, a character field's decimals read as its length's high byte
     bool ZerosAreValues;         // binary number fields: bytes of zero are the value 0
+    std::vector<TFormField> Forms;
 };
 
 // bytes: the file from offset 0, as far as it was read (the list may go on
 // past a damaged HeaderSize, up to LongestHeader + 1 bytes are useful).
 TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsigned headerSize);
 
-// Does headerSize stand exactly where real writers put it after this list?
-// recordSize: the first slot is looked at where a padding byte and a record
-// flag of 0x00 would read alike.
-bool HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
-                    unsigned headerSize, unsigned recordSize);
+// Does headerSize stand exactly where real writers put it after this list,
+// with what they put between the two? hfIfZeroFlags: a header that ends at
+// the terminator, followed by 0x00: either the first record, flagged 0x00 as
+// octave-io flags every record, or a padding byte with a header size one
+// short. Only records flagged 0x00 throughout tell the first (Witness.h).
+enum THeaderFit { hfDenied, hfFits, hfIfZeroFlags };
+THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
+                          unsigned headerSize, unsigned recordSize);
+
+// Does a field's value have its type's form? Numbers: blanks, digits, signs,
+// a point or comma, an exponent for F, asterisks for a number that did not
+// fit; dates: eight digits or nothing; logicals: one of "TtFfYyNn?01" or
+// nothing; memo block numbers: digits and blanks. Nothing: all blanks or all
+// zeros. value holds field.Length bytes.
+bool ValueHasForm(const TFormField& field, const unsigned char* value);
 
 enum TRecordSizeFit { rsEqual, rsEitherReading, rsLarger, rsDenied };
 

@@ -1,8 +1,8 @@
-// A sample of three slots at each end of the header's count is enough: sizes
-// that are wrong put a byte of some record's fields at each sampled flag, and
-// the chance that six such bytes are all blanks or asterisks is slight. The
-// slots a repair would add are each looked at, holes aside: they are what it
-// vouches for.
+// One pass from the first slot to the last that a repair keeps: a flag that
+// is right at six sampled slots proved little, since a record out of place
+// often puts the blanks that pad a character field where a flag should be.
+// The fields' forms are looked at in a sample only: a record out of place
+// fails them in most slots, and junk in a sound table is rare (Fields.cpp).
 #include "Witness.h"
 #include "Verdict.h"
 
@@ -11,31 +11,112 @@
 
 namespace {
 
-const std::int64_t Sample = 3, LargestRead = 1024 * 1024;
+const std::int64_t LargestRead = 1024 * 1024;
+// Slots held to their forms at each end of the count, and spread between.
+const std::int64_t EndSample = 3, SpreadSample = 16;
 
 struct TLook {
     const TDbfHeader& Header;
     const TTableReader& Reader;
-    bool ZerosAreValues;
+    const TFieldList& Fields;
+    bool LongOffsets;            // the record size is the fields' long reading
     std::int64_t MarkSlot;       // the slot at the header's count
+    std::int64_t Kept;           // slots the repair keeps
+    std::int64_t Stride;         // between the slots sampled in the middle
     TWitness Result;
     std::vector<unsigned char> Buffer;
+    // For the sampled slots flagged 0x00: per column, all zeros so far, all
+    // blanks or '*' so far.
+    std::int64_t ZeroFlagSamples = 0;
+    std::vector<bool> AllZero, AllBlank;
 };
 
-void Judge(TLook& look, const unsigned char* slot, std::int64_t index)
+void JudgeColumns(TLook& look, const unsigned char* slot, std::int64_t length)
 {
+    if (look.ZeroFlagSamples++ == 0) {
+        look.AllZero.assign(static_cast<std::size_t>(look.Header.RecordSize), true);
+        look.AllBlank.assign(static_cast<std::size_t>(look.Header.RecordSize), true);
+    }
+    for (std::int64_t c = 1; c < look.Header.RecordSize; c++) {
+        bool in = c < length;
+        look.AllZero[c] = look.AllZero[c] && in && slot[c] == 0x00;
+        look.AllBlank[c] = look.AllBlank[c] && in && (slot[c] == ' ' || slot[c] == '*');
+    }
+}
+
+bool Sampled(const TLook& look, std::int64_t index)
+{
+    return index < EndSample || index >= look.Kept - EndSample || index >= look.MarkSlot ||
+           index % look.Stride == 0;
+}
+
+// The fixed-form fields that lie wholly within the slot's first `length` bytes.
+void JudgeForms(TLook& look, const unsigned char* slot, std::int64_t length, std::int64_t index)
+{
+    std::int64_t values = 0, failures = 0;
+    for (const TFormField& field : look.Fields.Forms) {
+        std::int64_t offset = look.LongOffsets ? field.LongOffset : field.Offset;
+        if (offset + field.Length > length)
+            continue;
+        values++;
+        failures += !ValueHasForm(field, slot + offset);
+    }
+    if (values == 0)
+        return;
+    TWitness& result = look.Result;
+    result.FormValues += values;
+    result.FormFailures += failures;
+    result.FormSlots++;
+    // One value alone is junk as often as it is a record out of place.
+    if (values >= 2 && failures * 2 > values) {
+        result.FormSlotsDenied++;
+        if (result.FirstFormDenied < 0)
+            result.FirstFormDenied = index;
+    }
+}
+
+bool HoldsNoRecord(const TLook& look, const unsigned char* slot, std::int64_t length)
+{
+    if (length == look.Header.RecordSize)
+        return SlotHoldsNoRecord(slot, static_cast<std::size_t>(length), look.Fields.ZerosAreValues);
+    // A partial record: its bytes after the flag.
+    for (std::int64_t i = 1; i < length; i++)
+        if (slot[i] != 0x00 && slot[i] != 0x1A)
+            return false;
+    return true;
+}
+
+void Judge(TLook& look, const unsigned char* slot, std::int64_t length, std::int64_t index)
+{
+    TWitness& result = look.Result;
     // The writer's own end mark where its count ends: rows behind it were
     // packed or zapped away, not forgotten.
     if (index == look.MarkSlot && slot[0] == 0x1A)
-        look.Result.EndMarkAhead = true;
-    if (SlotHoldsNoRecord(slot, look.Header.RecordSize, look.ZerosAreValues))
+        result.EndMarkAhead = true;
+    if (HoldsNoRecord(look, slot, length))
         return;
-    if (slot[0] == ' ' || slot[0] == '*')
-        look.Result.Confirmed++;
-    else if (slot[0] == 0x00)
-        look.Result.ZeroFlags++;
-    else if (look.Result.Denied < 0)
-        look.Result.Denied = index;
+    if (slot[0] == ' ' || slot[0] == '*') {
+        if (result.Confirmed++ == 0)
+            result.FirstConfirmed = index;
+    } else if (slot[0] == 0x00) {
+        if (result.ZeroFlags++ == 0)
+            result.FirstZeroFlag = index;
+    } else if (result.Denied < 0) {
+        result.Denied = index;
+    }
+    if (!Sampled(look, index))
+        return;
+    JudgeForms(look, slot, length, index);
+    if (slot[0] == 0x00)
+        JudgeColumns(look, slot, length);
+}
+
+std::int64_t FirstColumn(const std::vector<bool>& columns)
+{
+    for (std::size_t c = 1; c < columns.size(); c++)
+        if (columns[c])
+            return static_cast<std::int64_t>(c);
+    return -1;
 }
 
 // Slots [from, to), in reads of at most 1 MiB.
@@ -49,7 +130,7 @@ bool LookAt(TLook& look, std::int64_t from, std::int64_t to)
         if (got != static_cast<long>(look.Buffer.size()))
             return false;
         for (std::int64_t i = 0; i < count; i++)
-            Judge(look, look.Buffer.data() + i * size, from + i);
+            Judge(look, look.Buffer.data() + i * size, size, from + i);
         from += count;
     }
     return true;
@@ -75,25 +156,49 @@ bool LookAtData(TLook& look, std::int64_t from, std::int64_t to)
     return true;
 }
 
+// The bytes after the last whole slot: a record the writer never finished
+// begins with its flag like any other, and its whole fields have their forms.
+bool LookAtPartial(TLook& look, std::int64_t fileSize)
+{
+    std::int64_t whole = WholeSlots(look.Header, fileSize);
+    std::int64_t start = look.Header.HeaderSize + whole * look.Header.RecordSize;
+    std::int64_t length = fileSize - start;
+    if (length <= 0)
+        return true;
+    look.Buffer.resize(static_cast<std::size_t>(length));
+    if (look.Reader.ReadAt(start, look.Buffer.data(), look.Buffer.size()) != static_cast<long>(length))
+        return false;
+    // The end-of-file byte after it is no part of any field; bytes after an
+    // end-of-file byte of its own (a copy in text mode adds a line end) are
+    // no record.
+    if (look.Buffer[0] == 0x1A)
+        return true;
+    if (length > 1 && look.Buffer[length - 1] == 0x1A)
+        length--;
+    Judge(look, look.Buffer.data(), length, whole);
+    return true;
+}
+
 } // namespace
 
-TWitness WitnessFlags(const TDbfHeader& header, std::int64_t fileSize, std::int64_t newCount,
-                      const TTableReader& reader, bool zerosAreValues, bool everySlot)
+TWitness WitnessRecords(const TDbfHeader& header, std::int64_t fileSize, std::int64_t newCount,
+                        const TTableReader& reader, const TFieldList& fields)
 {
-    TLook look = {header, reader, zerosAreValues, header.RecordCount, TWitness(), {}};
-    if (header.RecordSize == 0)
-        return look.Result;
-    std::int64_t whole = WholeSlots(header, fileSize);
     std::int64_t vouched = std::max<std::int64_t>(header.RecordCount, 0);
-    std::int64_t inside = std::min(vouched, whole);
-    bool read;
-    if (everySlot || inside <= 2 * Sample)
-        read = LookAt(look, 0, inside);
-    else
-        read = LookAt(look, 0, Sample) && LookAt(look, inside - Sample, inside);
-    read = read && LookAtData(look, inside, newCount);
+    bool longOffsets = fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength;
+    std::int64_t kept = std::min(newCount, WholeSlots(header, fileSize));
+    TLook look = {header, reader, fields, longOffsets, vouched, kept,
+                  std::max<std::int64_t>(1, kept / SpreadSample), TWitness(), {}, 0, {}, {}};
+    if (header.RecordSize == 0 || fileSize < header.HeaderSize)
+        return look.Result;
+    std::int64_t inside = std::min(vouched, kept);
+    bool read = LookAt(look, 0, inside) && LookAtData(look, inside, kept) && LookAtPartial(look, fileSize);
     // An end mark with nothing after it is just where the table ends.
     look.Result.EndMarkAhead = look.Result.EndMarkAhead && newCount > vouched;
     look.Result.Read = read;
+    if (look.ZeroFlagSamples >= 2) {
+        look.Result.ZeroColumn = FirstColumn(look.AllZero);
+        look.Result.BlankColumn = FirstColumn(look.AllBlank);
+    }
     return look.Result;
 }

@@ -60,6 +60,37 @@ def damaged_tables(sound):
     if count >= 3:
         mark = hsize + (count - 2) * rsize
         yield "packed by two", sound[:4] + struct.pack("<i", count - 2) + sound[8:mark] + b"\x1a" + sound[mark + 1:], None
+    # Records out of place: zeros put in after the header (262 and 263: a
+    # header rewritten without Visual FoxPro's area, which stays in the file),
+    # bytes lost inside a middle record (a bad sector, a botched copy), a
+    # header size that counts an area of 263 bytes the table does not have.
+    for what, data in misplaced(sound, count, hsize, rsize):
+        yield what, data, None
+
+
+def misplaced(sound, count, hsize, rsize):
+    if rsize >= 2:
+        zeros = {1: "1", 2: "2", rsize // 2: "half a record of", rsize - 1: "a record less one of",
+                 rsize + 1: "a record and one of", 262: "262", 263: "263"}
+        for n, name in sorted(zeros.items()):
+            yield MISPLACED + "%s zeros after the header" % name, sound[:hsize] + b"\0" * n + sound[hsize:]
+        at = hsize + (count // 2) * rsize + 1
+        for n, name in sorted({1: "1 byte", rsize // 2: "half a record"}.items()):
+            yield MISPLACED + "%s lost in a middle record" % name, sound[:at] + sound[at + n:]
+    area = sound[hsize - 263:hsize] if hsize >= 296 else b""
+    if not (len(area) == 263 and area[0] in (0, 0x0D)):
+        yield MISPLACED + "header size + 263", sound[:8] + struct.pack("<H", hsize + 263) + sound[10:]
+
+
+MISPLACED = "out of place: "
+# Copies out of place whose bytes do not show it, named with what they hold:
+# no field with a fixed form where the shift lands, no flag out of place (the
+# blanks that pad a character field or a right-aligned number stand where
+# the flags would). Mending them keeps every byte but the ones it cuts; the
+# list holds them so that no other case joins them unseen.
+UNSEEN = {tuple(line.rstrip("\n").split("\t")) for line in open(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "misplaced_unseen.tsv"))
+    if line.strip() and not line.startswith("#")}
 
 
 class Confirmation(ToolCase):
@@ -81,7 +112,7 @@ class Confirmation(ToolCase):
                     if (last, after) != (CONSISTENT, data):
                         harmful.append(case)
                 elif must_leave is None:
-                    if after != data:
+                    if after != data and (row["file"], what[len(MISPLACED):]) not in UNSEEN:
                         harmful.append(case)
                     elif not last.startswith(b"  Cannot correct: "):
                         refused.append(case)

@@ -22,8 +22,15 @@ REAL = re.compile(rb"\r\n  Real number of the records: (-?\d+)\(\+(-?\d+) bytes\
 # Tables whose own bytes contradict their header: dbase-rs's records are 1017
 # bytes long, as the fields and the length say, while the header says 1016;
 # shapefile-js's bad.dbf has no field list and no record flag where its sizes
-# put one.
+# put one; javadbf's bug-33 table has a header rewritten without the 263-byte
+# area that still stands in the file, so that its one record starts 262 bytes
+# later than the header says (a repair once cut its last 100 bytes); pyshp's
+# too-long table ends in five bytes that begin with no flag.
 DENIED = {
+    "javadbf__src_test_resources_bug-33-corrupted-file-sync-mode_myfileafter-corrupted.dbf":
+        b"Cannot correct: the records are not where the header's sizes put them (no record starts at offset 867)",
+    "pyshp__tests_shapefiles_corrupt_too_long.dbf":
+        b"Cannot correct: no deletion flag at offset 575, where the header's sizes put record 11",
     "dbase-rs__tests_data_stations_with_deleted.dbf":
         b"Cannot correct: the record size 1016 disagrees with the table's fields, which add up to 1017",
     "shapefile-js__test_data_bad.dbf": b"Cannot correct: the file does not look like a dBASE table",
@@ -105,7 +112,9 @@ class Corpus(ToolCase):
                 self.assertTrue(out.endswith(b"\r\n\r\n" + OK_LINE), out[-200:])
 
     def test_every_consistent_table_with_a_record_appended_is_mended(self):
-        for row in [r for r in ROWS if r["verdict"] == "consistent"][::SAMPLE]:
+        # mazovia.dbf flags its records 0x00: a record of blanks breaks its
+        # convention, and is refused (test_confirmation appends its own rows).
+        for row in [r for r in ROWS if r["verdict"] == "consistent" and "mazovia" not in r["file"]][::SAMPLE]:
             with self.subTest(row["file"]):
                 with open(os.path.join(CORPUS, "files", row["file"]), "rb") as f:
                     data = f.read()

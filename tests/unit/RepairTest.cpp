@@ -5,16 +5,31 @@
 
 #include <gtest/gtest.h>
 
+// Slots holding data under each flag, the first slot under another, an end
+// mark ahead.
+static TWitness Flags(std::int64_t confirmed, std::int64_t zeroFlags = 0, std::int64_t denied = -1,
+                      bool endMark = false)
+{
+    TWitness flags;
+    flags.Confirmed = confirmed;
+    flags.FirstConfirmed = confirmed > 0 ? 0 : -1;
+    flags.ZeroFlags = zeroFlags;
+    flags.FirstZeroFlag = zeroFlags > 0 ? confirmed : -1;
+    flags.Denied = denied;
+    flags.EndMarkAhead = endMark;
+    return flags;
+}
+
 // The table's bytes as a repair finds them: a field list of the given record
 // length where the header size fits, and flags that deny nothing.
-static TEvidence Evidence(std::uint32_t length, bool headerFits = true, TWitness flags = {true, 6, 0, -1, false})
+static TEvidence Evidence(std::uint32_t length, bool headerFits = true, TWitness flags = Flags(6))
 {
     TEvidence evidence = {};
     evidence.Fields.Found = true;
     evidence.Fields.Terminated = true;
     evidence.Fields.End = 193;
     evidence.Fields.Length = evidence.Fields.LongLength = length;
-    evidence.HeaderSizeFits = headerFits;
+    evidence.HeaderFit = headerFits ? hfFits : hfDenied;
     evidence.Flags = flags;
     return evidence;
 }
@@ -98,13 +113,41 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
     TEvidence zeroFlagsNoList = noList;
     zeroFlagsNoList.Flags.ZeroFlags = 1;
     TEvidence larger = Evidence(71), largerZero = Evidence(71), either = Evidence(72);
-    largerZero.Flags.ZeroFlags = 1;
+    largerZero.Flags = Flags(6, 1);
     either.Fields.LongLength = 72 + 256;
+    TEvidence eitherDenied = either, eitherOther = either;
+    eitherDenied.Flags = eitherOther.Flags = Flags(6, 0, 3);
+    eitherDenied.Other = orDenied;
+    eitherOther.Other = orConfirmed;
+    // A header size right after the terminator, followed by 0x00: a first
+    // record flagged 0x00 only where every record is.
+    TEvidence zeroOrShort = Evidence(72), zeroThroughout = Evidence(72, true, Flags(0, 7));
+    zeroOrShort.HeaderFit = zeroThroughout.HeaderFit = hfIfZeroFlags;
+    zeroOrShort.Flags = Flags(6, 1);
+    TEvidence outOfForm = Evidence(72), someJunk = Evidence(72);
+    outOfForm.Flags.FormValues = someJunk.Flags.FormValues = 10;
+    outOfForm.Flags.FormFailures = 2;
+    someJunk.Flags.FormFailures = 1;
+    outOfForm.Flags.FirstFormDenied = 4;
+    // Flagged 0x00, with the real flags one column on: zeros put in after
+    // the header.
+    TEvidence shiftedOntoZeros = Evidence(72, true, Flags(0, 7));
+    shiftedOntoZeros.Flags.BlankColumn = 1;
     const struct {
         const char* Case; TEvidence Evidence; bool Writable; TRefusal Refusal; const char* Text;
     } Cases[] = {
         {"fields agree", Evidence(72), true, rfNone, ""},
-        {"zero flags beside a list", Evidence(72, true, {true, 0, 4, -1, false}), true, rfNone, ""},
+        {"zero flags throughout", Evidence(72, true, Flags(0, 4)), true, rfNone, ""},
+        {"blank and zero flags", Evidence(72, true, Flags(4, 2)), true, rfNoRecordThere,
+         "Cannot correct: the records are not where the header's sizes put them (no record starts at offset 481)"},
+        {"first record flagged 0x00, the rest not", zeroOrShort, true, rfNoRecordThere, nullptr},
+        {"every record flagged 0x00 after the terminator", zeroThroughout, true, rfNone, ""},
+        {"flagged 0x00, a column of blanks", shiftedOntoZeros, true, rfZeroFlagsUnconfirmed,
+         "Cannot correct: every record's flag is 0x00, and nothing else in the records confirms where they start"},
+        {"fixed-form values out of form", outOfForm, true, rfFieldsOutOfForm,
+         "Cannot correct: the records are not where the header's sizes put them (the fields of record 5, at "
+         "offset 481, do not hold what their types allow)"},
+        {"one value of junk", someJunk, true, rfNone, ""},
         {"no list, flags confirm", noList, true, rfNone, ""},
         {"record size denied", Evidence(80), true, rfRecordSizeDenied,
          "Cannot correct: the record size 72 disagrees with the table's fields, which add up to 80"},
@@ -112,11 +155,17 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
         {"one byte more, flags confirm", larger, true, rfNone, ""},
         {"one byte more, a flag of 0x00", largerZero, true, rfRecordSizeDenied, nullptr},
         {"long field reading, flags confirm", either, true, rfNone, ""},
+        {"long field reading, flags confirm neither", eitherDenied, true, rfRecordSizeDenied,
+         "Cannot correct: the record size 72 is one reading of the table's fields (72, or 328 with long character "
+         "fields), and the records' flags confirm neither"},
+        {"long field reading, flags confirm the other", eitherOther, true, rfRecordSizeDenied,
+         "Cannot correct: the record size 72 is one reading of the table's fields (72, or 328 with long character "
+         "fields), and the records stand where 328 puts them"},
         {"header size denied", Evidence(72, false), true, rfHeaderSizeDenied,
          "Cannot correct: the header size 193 disagrees with the table's fields, which end at 193"},
-        {"flag denied", Evidence(72, true, {true, 5, 0, 6, false}), true, rfFlagDenied,
+        {"flag denied", Evidence(72, true, Flags(5, 0, 6)), true, rfFlagDenied,
          "Cannot correct: no deletion flag at offset 625, where the header's sizes put record 7"},
-        {"end mark ahead", Evidence(72, true, {true, 5, 0, 5, true}), true, rfDataAfterEndMark,
+        {"end mark ahead", Evidence(72, true, Flags(5, 0, 5, true)), true, rfDataAfterEndMark,
          "Cannot correct: data follows the table's own end-of-file mark at offset 553"},
         {"no list, too few flags", fewFlags, true, rfNotATable,
          "Cannot correct: the file does not look like a dBASE table"},
@@ -143,17 +192,16 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
     EXPECT_EQ(PlanRepair(header, Size, 0, Evidence(80), true, false).Refusal, rfRecordSizeDenied);
 }
 
-TEST(Repair, ASizeTheFieldsDoNotSettleNeverLowersTheCountOverAPartialRecord)
+TEST(Repair, ASizeTheFieldsDoNotSettleNeedsTwoRecordsFlags)
 {
     // A long character field read two ways (72 or 72 + 256): the header says 9
-    // records, the file holds 7 and a partial one; a count lowered over it
-    // would cut what a wrong size made look partial.
+    // records, the file holds 7 and a partial one. The first record's flag
+    // stands wherever the size puts the second: alone it confirms nothing.
     TDbfHeader header = {3, 104, 11, 23, 9, 193, 72};
-    TEvidence either = Evidence(72);
-    either.Fields.LongLength = 72 + 256;
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, either, true, true).Refusal, rfRecordSizeDenied);
-    // Ending after a whole record and its end-of-file byte, it is records lost.
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, either, true, true).Refusal, rfNone);
+    TEvidence either = Evidence(72), alone = Evidence(72, true, Flags(1));
+    either.Fields.LongLength = alone.Fields.LongLength = 72 + 256;
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, either, true, true).Refusal, rfNone);
+    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, alone, true, true).Refusal, rfRecordSizeDenied);
     // A longer record than the fields need never lowers the count at all.
     EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, Evidence(71), true, true).Refusal, rfRecordSizeDenied);
 }

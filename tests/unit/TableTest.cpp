@@ -188,35 +188,63 @@ TEST(Witness, FlagsWhereTheSizesPutThem)
         {"a slot that holds nothing witnesses nothing", 3, 8, Zero + " APPENDX", 5, 4, 0, -1, false},
         {"zero flag with data", 3, 8, std::string("\0APPENDX", 8), 4, 3, 1, -1, false},
         {"a wrong stride", 3, 9, "", 2, 1, 0, 1, false},
-        {"end mark where the count ends", 2, 8, "", 3, 2, 0, 2, false},
-        {"packed: the end mark over an old row", 2, 8, "\x1a", 3, 2, 0, 2, false},
+        {"a partial record is a slot too", 3, 8, " PART", 3, 4, 0, -1, false},
+        {"a partial record out of place", 3, 8, "ART\x1a", 3, 3, 0, 3, false},
+        {"end mark where the count ends", 2, 8, "", 3, 2, 0, 2, true},
+        {"packed: the end mark over an old row", 2, 8, "\x1a", 3, 2, 0, 2, true},
     };
     for (const auto& c : Cases) {
         Bytes = Records(3) + c.Tail;
-        if (std::string(c.Case).find("end mark") != std::string::npos)
+        if (c.EndMark)
             Bytes[32 + 2 * 8] = '\x1a';
         Length = HoleFrom = Bytes.size();
-        TWitness w = WitnessFlags(Make(c.Count, 32, c.RecordSize), Length, c.NewCount, Reader, false, false);
+        TWitness w = WitnessRecords(Make(c.Count, 32, c.RecordSize), Length, c.NewCount, Reader, TFieldList());
         EXPECT_TRUE(w.Read) << c.Case;
         EXPECT_EQ(w.Confirmed, c.Confirmed) << c.Case;
         EXPECT_EQ(w.ZeroFlags, c.ZeroFlags) << c.Case;
         EXPECT_EQ(w.Denied, c.Denied) << c.Case;
-        EXPECT_EQ(w.EndMarkAhead, c.Count == 2 && c.RecordSize == 8) << c.Case;
+        EXPECT_EQ(w.EndMarkAhead, c.EndMark) << c.Case;
     }
 }
 
-TEST(Witness, SamplesTheEndsOfTheCountUnlessEverySlotIsAsked)
+TEST(Witness, ReadsEverySlotKeptAndHoldsASampleToTheFieldsForms)
 {
     Bytes = Records(100);
-    Bytes[32 + 50 * 8] = 'x';   // a slot in the middle: not sampled
+    Bytes[32 + 50 * 8] = 'x';   // a flag in the middle
     Length = HoleFrom = Bytes.size() + 1;
-    Reads = 0;
-    TWitness sampled = WitnessFlags(Make(100, 32, 8), Length, 100, Reader, false, false);
-    EXPECT_EQ(sampled.Confirmed, 6);
-    EXPECT_EQ(sampled.Denied, -1);
-    TWitness every = WitnessFlags(Make(100, 32, 8), Length, 100, Reader, false, true);
+    TWitness every = WitnessRecords(Make(100, 32, 8), Length, 100, Reader, TFieldList());
     EXPECT_EQ(every.Confirmed, 99);
     EXPECT_EQ(every.Denied, 50);
+    // "ORD" and "REC" read as numbers: out of form in every slot sampled, and
+    // only there.
+    TFieldList list = TFieldList();
+    list.Forms.push_back(TFormField{5, 5, 3, 'N'});
+    list.Forms.push_back(TFormField{1, 1, 3, 'N'});
+    TWitness forms = WitnessRecords(Make(100, 32, 8), Length, 100, Reader, list);
+    EXPECT_EQ(forms.FormValues, forms.FormFailures);
+    EXPECT_GE(forms.FormSlots, 3 + 3 + 15);
+    EXPECT_LT(forms.FormSlots, 100);
+    EXPECT_EQ(forms.FirstFormDenied, 0);
+}
+
+static const unsigned char* Unsigned(const std::string& text);
+
+TEST(Fields, ValuesHeldToTheirTypesForms)
+{
+    // {type, value, has the form}
+    const struct { char Type; std::string Value; bool Form; } Cases[] = {
+        {'N', "   12.50", true}, {'N', "-1,200.00", true}, {'N', "********", true}, {'N', "1234.   \0\0", true},
+        {'N', std::string(6, '\0'), true}, {'N', "12 abc", false}, {'N', std::string("\0\0 70", 5), false},
+        {'N', "  12  34", false}, {'N', "1.5e+03", true}, {'F', "-.5", true}, {'N', "1-", false}, {'N', " 108581   ", true}, {'N', "12    ", true},
+        {'D', "20261215", true}, {'D', "        ", true}, {'D', std::string(8, '\0'), true},
+        {'D', "NotAYear", false}, {'D', " 2026121", false},
+        {'L', "T", true}, {'L', "n", true}, {'L', "?", true}, {'L', " ", true}, {'L', "1", true}, {'L', "x", false},
+        {'M', "        12", true}, {'M', "0000000012", true}, {'M', "  ab    12", false},
+    };
+    for (const auto& c : Cases) {
+        TFormField field = {1, 1, static_cast<std::uint32_t>(c.Value.size()), c.Type};
+        EXPECT_EQ(ValueHasForm(field, Unsigned(c.Value)), c.Form) << c.Type << " '" << c.Value << "'";
+    }
 }
 
 // A dBASE III header with the given fields (type, length, decimals) and the
@@ -285,25 +313,33 @@ TEST(Fields, HeaderSizesWhereRealWritersPutThem)
     std::string area(512, '\0');
     area[2] = 16;
     area[511] = 0x1a;
-    // {case, bytes, header size, fits}
-    const struct { const char* Case; std::string Bytes; unsigned HeaderSize; bool Fits; } Cases[] = {
-        {"right after the terminator", Descriptors({{'C', 20, 0}}, 0) + " record", 65, true},
-        {"one padding byte", Descriptors({{'C', 20, 0}}, 1) + " record", 66, true},
-        {"padding byte that is not 0x00", Descriptors({{'C', 20, 0}}, 0) + "x record", 66, false},
-        {"one short of the padding byte", Descriptors({{'C', 20, 0}}, 1) + " record", 65, false},
-        {"a zero flag on a slot that holds nothing", Descriptors({{'C', 20, 0}}, 0) + std::string(30, '\0'), 65, true},
-        {"FoxPro backlink", backlink, 65 + 263, true},
-        {"one past the backlink", backlink + '\0', 65 + 264, false},
-        {"eight past the terminator", Descriptors({{'C', 20, 0}}, 8), 73, false},
-        {"filling the header", Descriptors({{'C', 20, 0}}, 0).substr(0, 64) + " record", 64, true},
-        {"dBASE 7", seven + field + '\r', 68 + 48 + 1, true},
-        {"dBASE 7 properties", seven + field + '\r' + area, 68 + 48 + 1 + 512, true},
-        {"dBASE 7, 512 bytes of records", seven + field + '\r' + std::string(512, ' '), 68 + 48 + 1 + 512, false},
+    std::string named = backlink.substr(0, 65) + "sales.dbc" + std::string(263 - 9, '\0');
+    std::string records = backlink.substr(0, 65) + std::string(263, ' ');
+    std::string unended = backlink.substr(0, 65) + std::string(263, 'x');
+    // {case, bytes, header size, fit}
+    const struct { const char* Case; std::string Bytes; unsigned HeaderSize; THeaderFit Fit; } Cases[] = {
+        {"right after the terminator", Descriptors({{'C', 20, 0}}, 0) + " record", 65, hfFits},
+        {"one padding byte", Descriptors({{'C', 20, 0}}, 1) + " record", 66, hfFits},
+        {"padding byte that is not 0x00", Descriptors({{'C', 20, 0}}, 0) + "x record", 66, hfDenied},
+        {"one short of the padding byte, or a first record flagged 0x00", Descriptors({{'C', 20, 0}}, 1) + " record",
+         65, hfIfZeroFlags},
+        {"a zero flag on a slot that holds nothing", Descriptors({{'C', 20, 0}}, 0) + std::string(30, '\0'), 65,
+         hfFits},
+        {"FoxPro backlink", backlink, 65 + 263, hfFits},
+        {"FoxPro backlink naming its database", named, 65 + 263, hfFits},
+        {"records where the backlink would be", records, 65 + 263, hfDenied},
+        {"a name that never ends", unended, 65 + 263, hfDenied},
+        {"one past the backlink", backlink + '\0', 65 + 264, hfDenied},
+        {"eight past the terminator", Descriptors({{'C', 20, 0}}, 8), 73, hfDenied},
+        {"filling the header", Descriptors({{'C', 20, 0}}, 0).substr(0, 64) + " record", 64, hfFits},
+        {"dBASE 7", seven + field + '\r', 68 + 48 + 1, hfFits},
+        {"dBASE 7 properties", seven + field + '\r' + area, 68 + 48 + 1 + 512, hfFits},
+        {"dBASE 7, 512 bytes of records", seven + field + '\r' + std::string(512, ' '), 68 + 48 + 1 + 512, hfDenied},
     };
     for (const auto& c : Cases) {
         TFieldList list = FindFieldList(Unsigned(c.Bytes), c.Bytes.size(), c.HeaderSize);
         EXPECT_TRUE(list.Found) << c.Case;
-        EXPECT_EQ(HeaderSizeFits(list, Unsigned(c.Bytes), c.Bytes.size(), c.HeaderSize, 21), c.Fits) << c.Case;
+        EXPECT_EQ(HeaderSizeFits(list, Unsigned(c.Bytes), c.Bytes.size(), c.HeaderSize, 21), c.Fit) << c.Case;
     }
 }
 
