@@ -96,7 +96,7 @@ TRefusal RefusalByEvidence(const TDbfHeader& header, std::int64_t fileSize, std:
     if (flags.ZeroFlags > 0 && (flags.ZeroColumn >= 0 || (flags.BlankColumn >= 0 && !octaveLayout)))
         return rfZeroFlagsUnconfirmed;
     if (!FormsConfirm(flags)) {
-        plan.Detail = flags.FirstFormDenied;
+        plan.Detail = flags.FirstFormDenied >= 0 ? flags.FirstFormDenied : flags.FirstFormFailure;
         return rfFieldsOutOfForm;
     }
     return rfNone;

@@ -66,6 +66,8 @@ void JudgeForms(TLook& look, const unsigned char* slot, std::int64_t length, std
     TWitness& result = look.Result;
     result.FormValues += values;
     result.FormFailures += failures;
+    if (failures > 0 && result.FirstFormFailure < 0)
+        result.FirstFormFailure = index;
     result.FormSlots++;
     // One value alone is junk as often as it is a record out of place.
     if (values >= 2 && failures * 2 > values) {

@@ -24,7 +24,7 @@ struct TWitness {
     // Fixed-form fields at the sampled slots: the values looked at, those
     // without their form, and the slots most of whose values lack it.
     std::int64_t FormValues = 0, FormFailures = 0;
-    std::int64_t FormSlots = 0, FormSlotsDenied = 0, FirstFormDenied = -1;
+    std::int64_t FormSlots = 0, FormSlotsDenied = 0, FirstFormDenied = -1, FirstFormFailure = -1;
     // Records flagged 0x00: a column after the flag that holds 0x00 in every
     // sampled slot, or (BlankColumn) a blank or '*' in every one, as a table
     // shifted onto bytes of zeros shows its real flags. -1 when none.

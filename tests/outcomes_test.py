@@ -57,7 +57,7 @@ class Outcomes(unittest.TestCase):
         page = man_page_output()
         missing = []
         for line in sorted(lines):
-            shown = line.replace("%1", "n").replace("%2", "m").replace("%3", "k")
+            shown = line.replace("%1", "n").replace("%2", "m").replace("%3", "k").replace("%4", "j")
             if shown not in page:
                 missing.append(shown)
         self.assertEqual(missing, [])

@@ -28,7 +28,7 @@ class Check(ToolCase):
             ("consistent", table(1250), 1250, 90194, None, b"23/11/2004"),
             ("count too low", table(1250, records=1262), 1250, 91058, b"1262(+0 bytes)", b"23/11/2004"),
             ("count too high", table(1262, records=1250), 1262, 90194, b"1250(+0 bytes)", b"23/11/2004"),
-            ("partial record", table(1251, records=1250, tail=b"P" * 40), 1251, 90233, b"1250(+39 bytes)",
+            ("partial record", table(1251, records=1250, tail=b" " + b"P" * 39), 1251, 90233, b"1250(+39 bytes)",
              b"23/11/2004"),
             ("no end-of-file byte", table(1250, tail=b""), 1250, 90193, b"1250(+-1 bytes)", b"23/11/2004"),
             ("bad date", table(1250, date=(104, 13, 7)), 1250, 90194, None, b"7/13/2004  -  Error"),
@@ -57,14 +57,16 @@ class Check(ToolCase):
         cases = [
             ("negative count", table(-1, records=1250), -1, 193, 72, 90194, b"1250(+0 bytes)", None),
             # The arithmetic comes out even here; a negative count never agrees.
+            # A file without a field list is no table first of all.
             ("negative count, even sizes", table(-1, hsize=65, rsize=32, length=34), -1, 65, 32, 34,
-             b"-1(+0 bytes)", b"\r\n  Cannot correct: the file is shorter than its header\r\n"),
+             b"-1(+0 bytes)", b"\r\n  Cannot correct: the file does not look like a dBASE table\r\n"),
             ("header size 65535", table(3, hsize=65535, rsize=10), 3, 65535, 10, 65566, None, None),
             ("record size 0, consistent", table(9, rsize=0), 9, 193, 0, 194, None, None),
             ("record size 0, mismatch", table(9, rsize=0, tail=b"\x1a\x1a"), 9, 193, 0, 195,
-             b"cannot be counted, the record size is 0", b"\r\n  Cannot correct: the record size is 0\r\n"),
+             b"cannot be counted, the record size is 0",
+             b"\r\n  Cannot correct: the file does not look like a dBASE table\r\n"),
             ("shorter than its header", table(5, hsize=1000, rsize=100, length=500), 5, 1000, 100, 500,
-             b"-5(+-1 bytes)", b"\r\n  Cannot correct: the file is shorter than its header\r\n"),
+             b"-5(+-1 bytes)", b"\r\n  Cannot correct: the file does not look like a dBASE table\r\n"),
         ]
         for name, data, count, hsize, rsize, size, error, tail in cases:
             with self.subTest(name):

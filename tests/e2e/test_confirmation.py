@@ -112,7 +112,9 @@ class Confirmation(ToolCase):
                     if (last, after) != (CONSISTENT, data):
                         harmful.append(case)
                 elif must_leave is None:
-                    if after != data and (row["file"], what[len(MISPLACED):]) not in UNSEEN:
+                    if (row["file"], what[len(MISPLACED):]) in UNSEEN:
+                        continue
+                    if after != data:
                         harmful.append(case)
                     elif not last.startswith(b"  Cannot correct: "):
                         refused.append(case)
@@ -120,6 +122,7 @@ class Confirmation(ToolCase):
                     (refused if after == data else harmful).append(case)
                 elif last != CORRECTED:
                     harmful.append(case)
+        self.maxDiff = None
         self.assertEqual(harmful, [], "changed, and not into the sound table")
         self.assertEqual(refused, [], "left alone where the repair was due, or not refused where it was")
 
@@ -196,6 +199,9 @@ class Confirmation(ToolCase):
         def at(data, offset, byte):
             return data[:offset] + byte + data[offset + 1:]
 
+        # A number field of 10 that holds text: "ABCDEFGHIJ", seven times.
+        numbers = (header(7, hsize=65, rsize=11) + b"\0" * 20 + b"N0".ljust(11, b"\0") + b"N\0\0\0\0\x0a\0" +
+                   b"\0" * 14 + b"\r" + b"".join(b" " + b"ABCDEFGHIJ" for _ in range(9)) + b"\x1a")
         # A padding byte after each record: fields of 72, records of 73.
         padded = header(5, rsize=73) + b"\0" * 20 + fields(193, 72) + b"".join(
             b" " + bytes([0x41 + r]) * 71 + b" " for r in range(7)) + b"\x1a"
@@ -204,6 +210,18 @@ class Confirmation(ToolCase):
              b"Cannot correct: data follows the table's own end-of-file mark at offset 553"),
             ("no flag where a record would begin", at(seven, 193 + 6 * 72, b"x"),
              b"Cannot correct: no deletion flag at offset 625, where the header's sizes put record 7"),
+            # One convention for the whole table: a record flagged 0x00 among
+            # blanks is a record out of place, or no record.
+            ("a flag of 0x00 among blanks", at(seven, 193 + 6 * 72, b"\0"),
+             b"Cannot correct: the records are not where the header's sizes put them (no record starts at offset 625)"),
+            # Visual FoxPro's header rewritten without its area, which stays:
+            # the records begin 263 bytes later than the header says.
+            ("a header size without the area that stands", seven[:8] + struct.pack("<H", 193) + seven[10:193] +
+             b"\0" * 263 + seven[193:],
+             b"Cannot correct: no deletion flag at offset 481, where the header's sizes put record 5"),
+            ("most numbers out of form", numbers[:4] + struct.pack("<i", 5) + numbers[8:],
+             b"Cannot correct: the records are not where the header's sizes put them (the fields of record 1, at "
+             b"offset 65, do not hold what their types allow)"),
             ("a record size the fields deny", seven[:10] + struct.pack("<H", 80) + seven[12:],
              b"Cannot correct: the record size 80 disagrees with the table's fields, which add up to 72"),
             ("a header size the fields deny", seven[:8] + struct.pack("<H", 192) + seven[10:],

@@ -233,7 +233,7 @@ class CrashStates(ToolCase):
         # (damaged table) - the header says 3; 5 records follow, then the
         # partial or empty remains of a crash.
         base = harness.table(3, records=5, tail=b"")
-        damaged = [base + b"P" * 30, base + b"\0" * 72 * 2 + b"\0", base + b"\x1a", base]
+        damaged = [base + b" " + b"P" * 29, base + b"\0" * 72 * 2 + b"\0", base + b"\x1a", base]
         for n, data in enumerate(damaged):
             with self.subTest(table=n):
                 self.put("T.DBF", data)

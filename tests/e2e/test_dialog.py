@@ -190,7 +190,7 @@ class Dialogs(ToolCase):
         zero = b"\0" * 72
         with_zeros = table(5, records=7, tail=zero * 2 + b"\x1a")
         cases = [
-            ("record appended", table(5, records=7, tail=b"P" * 9), lambda d: d + b"R" * 72, b"(+8 bytes)"),
+            ("record appended", table(5, records=7, tail=b" " + b"P" * 8), lambda d: d + b"R" * 72, b"(+8 bytes)"),
             ("slot of zeros filled", with_zeros, lambda d: d[:-73] + b" " + b"R" * 71 + b"\x1a", b"(+144 bytes)"),
         ]
         for name, damaged, change, shown in cases:

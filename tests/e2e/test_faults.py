@@ -10,7 +10,7 @@ import harness
 from harness import HEAD, ToolCase, header, opened, report, table
 
 # Header says 3 records; the file holds 4 whole ones and 9 bytes of a fifth.
-DAMAGED = table(3, records=4, tail=b"P" * 9)
+DAMAGED = table(3, records=4, tail=b" " + b"P" * 8)
 SIZE = len(DAMAGED)                      # 490
 END = 193 + 4 * 72                       # where the end-of-file byte goes
 REPAIRED = header(4) + DAMAGED[12:END] + b"\x1a"
@@ -24,20 +24,20 @@ def notice(text):
 FACTS = HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE)
 UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was corrected"
 
-# The calls of a run with /F on DAMAGED, in order: the first open, read@1 (the
-# 12 bytes), length@1; the second look before the report: open@2, length@2,
+# The calls of a run with /F on DAMAGED, in order: the one open, identity@1,
+# read@1 (the 12 bytes), length@1; the look before the report: length@2,
 # read@2 (the header), ranges@1, read@3 (the slots beyond the header's count),
-# read@4 (the flags of the records the header counts), ranges@2, read@5 (the
-# flags of the slot the repair adds); the repair: open@3, length@3, read@6,
-# read@7 (every byte after the last record, holes too), the writes, the new
-# length, the flush and the close.
+# read@4 (every record the header counts), ranges@2, read@5 (the slot the
+# repair adds), read@6 (the partial record); before the changes: length@3,
+# read@7 (the header), read@8 (every byte after the last record, holes too);
+# the writes, the new length, the flush and the one close.
 # (fault, exit status, standard output, table afterwards, what standard error says)
 CASES = [
     ("open@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
+    ("identity@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
     ("read@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED, None),
     ("length@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED, None),
     ("open@1=rofs", 0, notice(b"Cannot correct: the file cannot be written"), DAMAGED, None),
-    ("open@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("length@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("ranges@1", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
@@ -45,10 +45,10 @@ CASES = [
     ("read@4", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("ranges@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@5", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
-    ("open@3", 0, notice(b"Cannot open file"), DAMAGED, None),
+    ("read@6", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("length@3", 0, notice(b"File read error"), DAMAGED, None),
-    ("read@6", 0, notice(b"File read error"), DAMAGED, None),
     ("read@7", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@8", 0, notice(b"File read error"), DAMAGED, None),
     # A hole reported over the record the header does not count: the check
     # takes the slot for one that holds nothing, the read before the cut finds
     # the record.
@@ -59,7 +59,7 @@ CASES = [
     ("write@2", 0, notice(b"File write error"), header(4) + DAMAGED[12:], None),
     ("setlength@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None),
     ("sync@1", 0, notice(b"File write error"), REPAIRED, None),
-    ("close@3", 0, notice(b"File write error"), REPAIRED, None),
+    ("close@1", 0, notice(b"File write error"), REPAIRED, None),
     # Standard output failing: at the banner, at the report (before any change
     # to the table), at the success notice and at the last empty line (after
     # the changes, which stay complete). Standard error says which.
@@ -74,7 +74,6 @@ CASES = [
 # POSIX locks the table apart from opening it: a lock held by another program
 # is a failed open; a system with no locks at all is no reason not to check.
 POSIX_CASES = [("lock@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
-               ("lock@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
                ("lock@1=nolck", 0, notice(b"Cannot correct: the file cannot be locked here"), DAMAGED, None)]
 # Windows moves the file pointer before it sets the end of the file.
 WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:],

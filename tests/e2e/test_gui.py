@@ -78,7 +78,7 @@ class MessageBoxes(ToolCase):
         return status, self.get("stdout.bin")
 
     def test_escape_declines_and_enter_repairs(self):
-        damaged = table(5, records=7, tail=b"P" * 9)
+        damaged = table(5, records=7, tail=b" " + b"P" * 8)
         mismatch = HEAD + opened(b"T.DBF") + report(b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+8 bytes)")
         self.put("T.DBF", damaged)
         proc = self.start("T.DBF")

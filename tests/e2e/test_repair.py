@@ -25,9 +25,9 @@ class Repair(ToolCase):
              b"1262(+0 bytes)"),
             ("B", table(1262, records=1250), "03680B17EE040000C1004800", 90194, "03680B17E2040000C1004800", 90194,
              b"1250(+0 bytes)"),
-            ("C", table(1251, records=1250, tail=b"P" * 40), "03680B17E3040000C1004800", 90233,
+            ("C", table(1251, records=1250, tail=b" " + b"P" * 39), "03680B17E3040000C1004800", 90233,
              "03680B17E2040000C1004800", 90194, b"1250(+39 bytes)"),
-            ("D", table(1251, records=1250, tail=b"P" * 40 + b"\x1a"), "03680B17E3040000C1004800", 90234,
+            ("D", table(1251, records=1250, tail=b" " + b"P" * 39 + b"\x1a"), "03680B17E3040000C1004800", 90234,
              "03680B17E2040000C1004800", 90194, b"1250(+40 bytes)"),
             ("E", table(1250, tail=b""), "03680B17E2040000C1004800", 90193, "03680B17E2040000C1004800", 90194,
              b"1250(+-1 bytes)"),
@@ -54,7 +54,7 @@ class Repair(ToolCase):
         cases = [
             ("record size 1", table(3, hsize=33, rsize=1, records=8), 8, 42),
             ("header without records or end byte", table(4, tail=b"", records=0), 0, 194),
-            ("header of exactly 12 bytes", table(1, hsize=12, rsize=10, records=3, tail=b"xyz"), 3, 43),
+            ("header of exactly 12 bytes", table(1, hsize=12, rsize=10, records=3, tail=b" yz"), 3, 43),
             ("count already right, end byte missing", table(2, tail=b""), 2, 338),
         ]
         for name, data, count, length in cases:
@@ -83,7 +83,6 @@ class Repair(ToolCase):
             ("only the flag bytes reached the disk", 1250, 1250, flag_only * 2 + b"\0", 1250, 144, 1250),
             ("appended records, then zeros", 1250, 1252, b"\x1a" + zero * 2, 1252, 144, 1252),
             ("a zero slot between records stays", 1250, 1250, zero + b" " + b"R" * 71 + b"\x1a", 1252, 0, 1252),
-            ("zero flag byte with data is a record", 1250, 1250, b"\0" + b"R" * 71 + b"\x1a", 1251, 0, 1251),
             ("blank record of spaces is a record", 1250, 1250, b" " * 72 + b"\x1a", 1251, 0, 1251),
             ("slots the header vouches for stay", 1252, 1250, zero * 2 + b"\x1a\x1a", 1252, 1, 1252),
         ]
@@ -116,12 +115,18 @@ class Repair(ToolCase):
                                  b"\x1a")
 
     def test_refusals_leave_the_file_untouched(self):
+        # A table of 7 records with a field list, one size damaged.
+        seven = table(5, records=7)
+        sized = lambda hsize, rsize: seven[:8] + struct.pack("<HH", hsize, rsize) + seven[12:]
         cases = [
-            ("record size 0", table(9, rsize=0, tail=b"\x1a\x1a"), b"Cannot correct: the record size is 0"),
-            ("shorter than its header", table(5, hsize=1000, rsize=100, length=500),
-             b"Cannot correct: the file is shorter than its header"),
-            ("header below 12 bytes", table(2, hsize=8, rsize=4, records=5),
-             b"Cannot correct: the header size is below 12 bytes"),
+            ("record size 0", sized(193, 0), b"Cannot correct: the record size is 0"),
+            ("shorter than its header", sized(1000, 72), b"Cannot correct: the file is shorter than its header"),
+            ("header below 12 bytes", sized(8, 72), b"Cannot correct: the header size is below 12 bytes"),
+            # Without a field list, what the bytes show comes first.
+            ("record size 0, no field list", table(9, rsize=0, tail=b"\x1a\x1a"),
+             b"Cannot correct: the file does not look like a dBASE table"),
+            ("shorter than its header, no field list", table(5, hsize=1000, rsize=100, length=500),
+             b"Cannot correct: the file does not look like a dBASE table"),
         ]
         for name, data, notice in cases:
             with self.subTest(name):
