@@ -1,8 +1,8 @@
 """Builds the package of a build folder with CPack and checks it: the .deb
 (native) declares its run-time dependencies, carries the tool and its man
 page, and lintian finds neither error nor warning in it; the .zip (Windows)
-carries hdrmend.exe, stripped, and its read-me. In both, the packaged tool
-runs and shows its usage."""
+carries hdrmend.exe, stripped, its read-me and the licence. In both, the
+packaged tool runs and shows its usage."""
 import gzip
 import os
 import struct
@@ -60,13 +60,15 @@ with tempfile.TemporaryDirectory() as out:
     else:
         with zipfile.ZipFile(package) as z:
             names = sorted(z.namelist())
-            expect(names == ["README.txt", "hdrmend.exe"], "zip holds the exe and its read-me: %s" % names)
+            expect(names == ["LICENSE.txt", "README.txt", "hdrmend.exe"],
+                   "zip holds the exe, its read-me and its licence: %s" % names)
             z.extractall(root)
-            with open(os.path.join(root, "README.txt"), "rb") as f:
-                readme = f.read()
-            # Notepad before 2018 shows a file of bare LFs as one line.
-            expect(readme.count(b"\n") > 1 and readme.count(b"\n") == readme.count(b"\r\n"),
-                   "README.txt ends its lines in CR LF")
+            for name in ("README.txt", "LICENSE.txt"):
+                with open(os.path.join(root, name), "rb") as f:
+                    text = f.read()
+                # Notepad before 2018 shows a file of bare LFs as one line.
+                expect(text.count(b"\n") > 1 and text.count(b"\n") == text.count(b"\r\n"),
+                       "%s ends its lines in CR LF" % name)
         tool = os.path.join(root, "hdrmend.exe")
         # Stripped: the COFF header points to no symbol table and counts none.
         with open(tool, "rb") as f:
