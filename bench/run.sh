@@ -14,7 +14,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHDRMEND_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHDRMEND_TESTS=OFF -DHDRMEND_STATIC_LIBS=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -193,9 +193,11 @@ cat >> "$out" <<'MD'
   read of every byte about to be cut.
 - Mended: the first measurement showed hdrmend at twice the floor's wall time
   and memory. Every start loaded libstdc++, libgcc_s, libm, libncurses and
-  libtinfo, though most runs never show a dialog. The C++ runtime and ncurses
-  are now linked into the binary, so only the C library is loaded at start, as
-  for the floor; the terminal description is still read only when a dialog is
-  drawn.
+  libtinfo, though most runs never show a dialog. This benchmark builds with
+  -DHDRMEND_STATIC_LIBS=ON: the C++ runtime and ncurses are linked into the
+  binary, so only the C library is loaded at start, as for the floor; the
+  terminal description is still read only when a dialog is drawn. The default
+  build, and the .deb, load Debian's shared libraries, as a distribution
+  wants, and pay that start-up.
 MD
 cat "$out"

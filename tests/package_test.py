@@ -1,8 +1,11 @@
 """Builds the package of a build folder with CPack and checks it: the .deb
-(native) declares its run-time dependencies and carries the tool and its man
-page; the .zip (Windows) carries hdrmend.exe and its read-me. In both, the
+(native) declares its run-time dependencies, carries the tool and its man
+page, and lintian finds neither error nor warning in it; the .zip (Windows)
+carries hdrmend.exe, stripped, its read-me and the licence. In both, the
 packaged tool runs and shows its usage."""
+import gzip
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -41,22 +44,43 @@ with tempfile.TemporaryDirectory() as out:
                                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
                 name = owner.stdout.decode().split(":")[0]
                 expect(name and name in depends, "Depends (%s) names %s for %s" % (depends, name, path))
-        manual = os.path.join(root, "usr", "share", "man", "man1", "hdrmend.1")
+        manual = os.path.join(root, "usr", "share", "man", "man1", "hdrmend.1.gz")
         expect(os.path.isfile(manual), "man page installed")
-        warnings = subprocess.run(["groff", "-man", "-ww", "-z", manual], stderr=subprocess.PIPE).stderr
+        with gzip.open(manual) as f:
+            page = f.read()
+        warnings = subprocess.run(["groff", "-man", "-ww", "-z"], input=page, stderr=subprocess.PIPE).stderr
         expect(warnings == b"", "man page renders without warnings: %r" % warnings)
+        # Informational tags are hints; an error or a warning is a package a
+        # distribution would not take.
+        tags = subprocess.run(["lintian", "--fail-on", "none", package], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE).stdout.decode()
+        print(tags, end="")
+        bad = [line for line in tags.splitlines() if line.startswith(("E:", "W:"))]
+        expect(not bad, "lintian finds no error or warning: %s" % bad)
     else:
         with zipfile.ZipFile(package) as z:
             names = sorted(z.namelist())
-            expect(names == ["README.txt", "hdrmend.exe"], "zip holds the exe and its read-me: %s" % names)
+            expect(names == ["LICENSE.txt", "README.txt", "hdrmend.exe"],
+                   "zip holds the exe, its read-me and its licence: %s" % names)
             z.extractall(root)
-            with open(os.path.join(root, "README.txt"), "rb") as f:
-                readme = f.read()
-            # Notepad before 2018 shows a file of bare LFs as one line.
-            expect(readme.count(b"\n") > 1 and readme.count(b"\n") == readme.count(b"\r\n"),
-                   "README.txt ends its lines in CR LF")
+            for name in ("README.txt", "LICENSE.txt"):
+                with open(os.path.join(root, name), "rb") as f:
+                    text = f.read()
+                # Notepad before 2018 shows a file of bare LFs as one line.
+                expect(text.count(b"\n") > 1 and text.count(b"\n") == text.count(b"\r\n"),
+                       "%s ends its lines in CR LF" % name)
         tool = os.path.join(root, "hdrmend.exe")
-    proc = subprocess.run(tool_prefix + [tool], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, start_new_session=True, timeout=120, cwd=out)
-    expect(proc.returncode == 0 and proc.stdout.endswith(USAGE_END), "packaged tool shows its usage")
+        # Stripped: the COFF header points to no symbol table and counts none.
+        with open(tool, "rb") as f:
+            exe = f.read()
+        coff = struct.unpack_from("<I", exe, 0x3C)[0] + 4
+        expect(struct.unpack_from("<II", exe, coff + 8) == (0, 0), "hdrmend.exe is stripped")
+    # Output to a file, not a pipe: the first program of a wine prefix starts
+    # wine's services, which keep its pipes open long after it has ended.
+    with open(os.path.join(out, "usage.out"), "w+b") as usage:
+        status = subprocess.run(tool_prefix + [tool], stdin=subprocess.DEVNULL, stdout=usage,
+                                stderr=subprocess.DEVNULL, start_new_session=True, timeout=120,
+                                cwd=out).returncode
+        usage.seek(0)
+        expect(status == 0 and usage.read().endswith(USAGE_END), "packaged tool shows its usage")
 print("package ok:", packages[0])

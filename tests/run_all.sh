@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev python3 dpkg-dev groff-base tmux strace locales
+packages=(cmake make g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev python3 dpkg-dev groff-base lintian tmux strace locales
           g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick
           python3-dbf python3-dbfread gdal-bin python3-gdal)
 missing=()
@@ -26,7 +26,7 @@ jobs=$(nproc)
 # Every option the suite relies on is set here, whatever an earlier configure
 # (the README's run command, say) left in a build folder's cache; and a ctest
 # that finds no tests fails.
-cmake -S . -B build -DPython3_EXECUTABLE="$python" -DHDRMEND_TESTS=ON -DHDRMEND_SANITIZE=OFF -DHDRMEND_FUZZ=OFF \
+cmake -S . -B build -DPython3_EXECUTABLE="$python" -DHDRMEND_TESTS=ON -DHDRMEND_SANITIZE=OFF -DHDRMEND_FUZZ=OFF -DHDRMEND_STATIC_LIBS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure --no-tests=error -j 2)

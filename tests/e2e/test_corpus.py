@@ -1,4 +1,5 @@
-"""Every table of tests/corpus: the check must reach the verdict, the record
+"""Every table of tests/corpus (278, each under a licence that lets us pass it
+on, as LICENSES.tsv lists): the check must reach the verdict, the record
 count and the real count that MANIFEST.tsv gives, and leave the file untouched.
 Then each mismatch is repaired with /F on a copy, and a second check of the copy
 must agree, keeping every whole record the file held. Every consistent table,
@@ -56,6 +57,14 @@ def repairable(row):
 
 
 class Corpus(ToolCase):
+    def test_every_file_is_listed_and_licensed(self):
+        licences = {row["repository"]: row["licence"] for row in
+                    csv.DictReader(open(os.path.join(CORPUS, "LICENSES.tsv"), newline=""), delimiter="\t")}
+        self.assertEqual(sorted(os.listdir(os.path.join(CORPUS, "files"))), sorted(r["file"] for r in ROWS))
+        self.assertEqual(len(ROWS), 278)
+        for row in ROWS:
+            self.assertNotIn(licences.get(row["origin_repo"], "not found"), ("not found", ""), row["file"])
+
     def test_every_table_gets_its_verdict(self):
         for row in ROWS:
             with self.subTest(row["file"]):

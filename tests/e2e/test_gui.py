@@ -3,6 +3,7 @@ xdotool. Escape on the question leaves the table untouched, Enter repairs it,
 and Enter closes the usage box. A screenshot of the question is saved next to
 the build as gui-question.png (an artefact, not part of the repository)."""
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -12,15 +13,57 @@ import unittest
 import harness
 from harness import HEAD, USAGE, ToolCase, opened, report, table
 
-DISPLAY = ":97"
+# However busy the machine, a display or a box that has not come by then
+# never will.
+DISPLAY_TIMEOUT = 60
+BOX_TIMEOUT = 120
 
 
-def xdotool(*args, check=True):
-    proc = subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=DISPLAY),
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+def xdotool(display, *args, check=True, timeout=30):
+    proc = subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=display),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     if check and proc.returncode != 0:
         raise AssertionError("xdotool %s: %s" % (args, proc.stderr))
     return proc.stdout.decode()
+
+
+def start_display():
+    """Starts Xvfb on a display nobody else uses: Xvfb picks the first free
+    number itself and writes it to a pipe once it takes connections, so that
+    runs side by side never share one. Returns the process and the display
+    once a client can talk to it."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write)
+    deadline = time.monotonic() + DISPLAY_TIMEOUT
+    number = b""
+    try:
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read], [], [], left)[0]:
+                raise AssertionError("Xvfb gave no display number within %d s" % DISPLAY_TIMEOUT)
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise AssertionError("Xvfb ended without a display (status %s)" % xvfb.poll())
+            number += chunk
+    except BaseException:
+        xvfb.kill()
+        xvfb.wait()
+        raise
+    finally:
+        os.close(read)
+    display = ":" + number.decode().strip()
+    # The number comes once the server listens; a client's first request is
+    # the proof that it answers.
+    while xdotool(display, "getdisplaygeometry", check=False) == "":
+        if time.monotonic() > deadline or xvfb.poll() is not None:
+            xvfb.kill()
+            xvfb.wait()
+            raise AssertionError("display %s does not answer" % display)
+        time.sleep(0.1)
+    return xvfb, display
 
 
 @unittest.skipIf(not harness.WINDOWS or not shutil.which("Xvfb") or not shutil.which("xdotool"),
@@ -28,13 +71,11 @@ def xdotool(*args, check=True):
 class MessageBoxes(ToolCase):
     @classmethod
     def setUpClass(cls):
-        cls.xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        cls.xvfb, cls.display = start_display()
         # A wine prefix of its own, started on the display: the suite's shared
         # one runs its desktop without any, and a box there is never seen.
         cls.prefix = tempfile.mkdtemp(prefix="hdrmend-wine-")
-        cls.env = dict(os.environ, DISPLAY=DISPLAY, WINEPREFIX=cls.prefix)
+        cls.env = dict(os.environ, DISPLAY=cls.display, WINEPREFIX=cls.prefix)
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                      env=cls.env)
         subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
@@ -56,17 +97,32 @@ class MessageBoxes(ToolCase):
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         return proc
 
+    def find_window(self, caption):
+        """The box, once mapped: only a mapped box takes the click. Asked
+        again and again rather than with --sync, which gives up at the first
+        window that vanishes while it walks the tree (the box just answered)."""
+        deadline = time.monotonic() + BOX_TIMEOUT
+        while True:
+            found = xdotool(self.display, "search", "--onlyvisible", "--limit", "1", "--name", "^%s$" % caption,
+                            check=False).split()
+            if found:
+                return found[0]
+            if time.monotonic() > deadline:
+                raise AssertionError("no %s box within %d s" % (caption, BOX_TIMEOUT))
+            time.sleep(0.1)
+
     def answer(self, caption, key, screenshot=None):
         """Waits for the box, gives it the keyboard with a click on its text
         (there is no window manager to do it), and sends the key."""
-        window = xdotool("search", "--sync", "--limit", "1", "--name", "^%s$" % caption).split()[0]
-        time.sleep(0.5)
-        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
-        xdotool("mousemove", str(int(geometry["X"]) + 30), str(int(geometry["Y"]) + 30), "click", "1")
+        window = self.find_window(caption)
+        geometry = dict(line.split("=") for line in
+                        xdotool(self.display, "getwindowgeometry", "--shell", window).split())
+        xdotool(self.display, "mousemove", str(int(geometry["X"]) + 30), str(int(geometry["Y"]) + 30),
+                "click", "1")
         if screenshot and shutil.which("import"):
-            subprocess.run(["import", "-display", DISPLAY, "-window", "root", screenshot], timeout=30,
+            subprocess.run(["import", "-display", self.display, "-window", "root", screenshot], timeout=30,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        xdotool("key", key)
+        xdotool(self.display, "key", key)
 
     def finish(self, proc):
         try:

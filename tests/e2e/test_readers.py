@@ -6,8 +6,11 @@ import os
 import struct
 import unittest
 
-import dbf
-import dbfread
+try:
+    import dbf
+    import dbfread
+except ImportError:      # reported as a skip below, never as a pass
+    dbf = None
 
 import harness
 from harness import OK_LINE, ToolCase
@@ -20,6 +23,7 @@ def records(rows):
     return [{"NAME": n, "CITY": c, "AGE": a} for n, c, a in rows]
 
 
+@unittest.skipIf(dbf is None, "needs python3-dbf and python3-dbfread")
 class Readers(ToolCase):
     def write_table(self, rows, name="T.DBF", kind="db3"):
         table = dbf.Table(self.path(name), "name C(20); city C(15); age N(3,0)", dbf_type=kind)
