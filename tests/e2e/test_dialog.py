@@ -318,8 +318,12 @@ class InsideTmux(ToolCase):
 
     def setUp(self):
         super().setUp()
-        self.socket = "hdrmend-%d" % os.getpid()
+        # A server of its own for each test, kept up by a session that holds
+        # it: tmux ends when its last session ends, and a session started
+        # while it goes down never comes up.
+        self.socket = "hdrmend-%d-%s" % (os.getpid(), self._testMethodName[5:25])
         self.addCleanup(lambda: self.tmux("kill-server"))
+        self.start("sleep 600", "hold")
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null"] + list(args),
@@ -327,8 +331,9 @@ class InsideTmux(ToolCase):
                               env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
 
     def start(self, command, session="main"):
-        self.tmux("new-session", "-d", "-s", session, "-x", "100", "-y", "40", "-c", self.dir,
-                  "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + command)
+        started = self.tmux("new-session", "-d", "-s", session, "-x", "100", "-y", "40", "-c", self.dir,
+                            "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + command)
+        self.assertEqual(started.returncode, 0, started.stderr)
 
     def screen(self, session="main"):
         return self.tmux("capture-pane", "-p", "-t", session).stdout.decode("utf-8", "replace")
@@ -404,28 +409,29 @@ class InsideTmux(ToolCase):
             with self.subTest(answer=keys):
                 damaged = table(5, records=7)
                 self.put("T.DBF", damaged)
-                self.tmux("kill-server")
-                self.start("env PS1='PROMPT$ ' dash -i")
-                self.tmux("send-keys", "%s > out.bin" % self.command("T.DBF"), "Enter")
-                self.wait_until("Correct this error?")
-                self.tmux("send-keys", "C-z")
-                self.wait_until(lambda s: "Stopped" in s and s.rstrip().endswith("PROMPT$"))
-                self.tmux("send-keys", stty, "Enter")
-                screen = self.wait_until("\necho icanon icrnl isig MODES")
+                session = "answer-" + keys
+                self.start("env PS1='PROMPT$ ' dash -i", session)
+                self.tmux("send-keys", "-t", session, "%s > out.bin" % self.command("T.DBF"), "Enter")
+                self.wait_until("Correct this error?", session)
+                self.tmux("send-keys", "-t", session, "C-z")
+                self.wait_until(lambda s: "Stopped" in s and s.rstrip().endswith("PROMPT$"), session)
+                self.tmux("send-keys", "-t", session, stty, "Enter")
+                screen = self.wait_until("\necho icanon icrnl isig MODES", session)
                 self.assertNotIn("Correct this error?", screen)
-                self.tmux("send-keys", "clear; fg", "Enter")
-                self.wait_until("Correct this error?")
-                self.tmux("send-keys", keys)
+                self.tmux("send-keys", "-t", session, "clear; fg", "Enter")
+                self.wait_until("Correct this error?", session)
+                self.tmux("send-keys", "-t", session, keys)
                 if repaired:
-                    self.wait_until("error corrected")
-                    self.tmux("send-keys", "Enter")
+                    self.wait_until("error corrected", session)
+                    self.tmux("send-keys", "-t", session, "Enter")
                 self.wait_until(lambda s: "Correct this error?" not in s and "corrected" not in s and
-                                s.rstrip().endswith("PROMPT$"))
+                                s.rstrip().endswith("PROMPT$"), session)
                 mismatch = HEAD + opened(b"T.DBF") + report(
                     b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)") + b"\r\n"
                 tail = b"  Ok, error corrected\r\n\r\n" if repaired else b"\r\n"
                 self.assertEqual(self.get("out.bin"), mismatch + tail)
                 self.assertEqual(self.get("T.DBF"), table(7) if repaired else damaged)
+                self.tmux("kill-session", "-t", session)
 
 
 if __name__ == "__main__":
