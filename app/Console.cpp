@@ -6,7 +6,7 @@
 
 const char* const LineEnd = "\r\n";
 
-TTableChange TableChange = tcNone;
+TTableChange TableChange = tcNoTable;
 
 void Out(const std::string& text)
 {
@@ -16,11 +16,14 @@ void Out(const std::string& text)
 
 std::string OutputFaultLine(TTableChange change)
 {
-    std::string line = "hdrmend: input/output error writing to standard output; ";
+    std::string line = "hdrmend: input/output error writing to standard output";
+    if (change != tcNoTable)
+        line += "; ";
     switch (change) {
     case tcNone: line += "the table was left unchanged"; break;
     case tcStarted: line += "the correction of the table did not finish, check it again"; break;
     case tcCorrected: line += "the table was corrected"; break;
+    case tcNoTable: break;
     }
     return line + LineEnd;
 }

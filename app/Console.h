@@ -13,7 +13,8 @@ void Out(const std::string& text);
 
 // What the repair has done to the table so far. A failed console write may hide
 // the outcome from the user, so the fault line on standard error tells it.
-enum TTableChange { tcNone, tcStarted, tcCorrected };
+// Help, version and usage name no table: tcNoTable until a run names one.
+enum TTableChange { tcNone, tcStarted, tcCorrected, tcNoTable };
 extern TTableChange TableChange;
 
 // The one line on standard error after a failed console write.

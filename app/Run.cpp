@@ -28,6 +28,19 @@ TConvention ConventionAsked(int argCount, const std::string& first, const TBuild
     return names.Version && first == names.Version ? cvVersion : cvNone;
 }
 
+// --help and --version are the platform's conventions, so their lines end as
+// the platform's text does; the usage lines in them come from the report, CR LF.
+static std::string InTextLines(const std::string& text, const char* lineEnd)
+{
+    std::string lines;
+    for (char c : text)
+        if (c == '\n')
+            lines += lineEnd;
+        else if (c != '\r')
+            lines += c;
+    return lines;
+}
+
 // Opens the table, reads its header prefix into Header and its length into
 // FileSize, completing the progress line with the outcome. The table stays
 // open for the check. False when the run ends here, the table closed.
@@ -62,14 +75,16 @@ void RunTool()
     const TBuildNames& names = OsBuildNames();
     switch (ConventionAsked(OsArgCount(), OsArg(1), names)) {
     case cvVersion:
-        Out(std::string("hdrmend 1.02") + LineEnd);
+        Out(InTextLines("hdrmend 1.02\n", names.TextLineEnd));
         return;
     case cvHelp:
-        Out(UsageConsoleText() + (names.HelpMore ? names.HelpMore + std::string(LineEnd) : ""));
+        Out(InTextLines(UsageConsoleText() + (names.HelpMore ? names.HelpMore : ""), names.TextLineEnd));
         return;
     case cvNone:
         break;
     }
+    if (OsArgCount() > 0)
+        TableChange = tcNone;
     std::string banner = BannerText();
     Out(LineEnd + (OsOutputIsUnicode() ? BannerAsUtf8(banner) : banner));
     if (OsArgCount() == 0) {

@@ -69,7 +69,8 @@ struct TBuildNames {
     const char* Command;          // the command as the usage lines spell it
     const char* Help[3];          // forms that ask for help; the list ends in nullptr
     const char* Version;          // the form that asks for the version, or nullptr
-    const char* HelpMore;         // a line after the help's usage lines, or nullptr
+    const char* HelpMore;         // lines after the help's usage lines, each ending in \n, or nullptr
+    const char* TextLineEnd;      // how --help and --version end their lines here
 };
 const TBuildNames& OsBuildNames();
 

@@ -18,7 +18,10 @@
 #include <langinfo.h>
 #include <curses.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -198,6 +201,8 @@ bool ModesStillOurs()
     return !DialogModesSet || (tcgetattr(TtyFd, &now) == 0 && SameModes(now, DialogModes));
 }
 
+void Suspend();
+
 TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons buttons)
 {
     int top = 0;
@@ -217,6 +222,10 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
         }
         if (key == TtyModes.c_cc[VQUIT] && TtyModes.c_cc[VQUIT] != _POSIX_VDISABLE) {
             raise(SIGQUIT);
+            continue;
+        }
+        if (key == TtyModes.c_cc[VSUSP] && TtyModes.c_cc[VSUSP] != _POSIX_VDISABLE) {
+            Suspend();
             continue;
         }
         switch (key) {
@@ -335,6 +344,84 @@ void KeepRestoreStrings()
     }
 }
 
+// endwin puts back the mode that newterm found; a mode that another program
+// set meanwhile goes back on after it.
+void LeaveScreen()
+{
+    struct termios now;
+    bool theirs = !ModesStillOurs() && tcgetattr(TtyFd, &now) == 0;
+    endwin();
+    if (theirs)
+        tcsetattr(TtyFd, TCSANOW, &now);
+}
+
+// The terminal's suspend character, a key in raw mode, does what the terminal
+// itself would do with it: SIGTSTP to the whole foreground process group (a
+// pager in the same pipeline stops too), the terminal put back first. After
+// fg the shell's mode of that moment is the one to put back at the end, and
+// the next refresh sets the dialog's mode again and draws it anew.
+void Suspend()
+{
+    const struct sigaction& atStart = Saved[sizeof EndingSignals / sizeof EndingSignals[0]];
+    if (atStart.sa_handler == SIG_IGN)
+        return;
+    LeaveScreen();
+    sig_atomic_t restoreLength = RestoreLength;
+    RestoreLength = 0;
+    DialogModesSet = 0;
+    struct sigaction plain, library;
+    std::memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &plain, &library);
+    kill(0, SIGTSTP);
+    sigaction(SIGTSTP, &library, nullptr);
+    if (tcgetattr(TtyFd, &TtyModes) == 0)
+        def_shell_mode();
+    clearok(curscr, TRUE);
+    refresh();
+    RestoreLength = restoreLength;
+    DialogModesSet = 1;
+}
+
+bool StdoutIsPipe()
+{
+    struct stat info;
+    return fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// A pager reading our output (hdrmend T.DBF | less) starts together with us
+// and shares the terminal. Each of the two takes the terminal's mode as it
+// finds it, to put back at its end, and then sets its own, so the one that
+// comes second decides what the other puts back: if the pager finds the
+// dialog's raw mode, it leaves the shell a raw terminal; if it sets its mode
+// between newterm's look and raw(), the dialog's end puts the cooked mode back
+// under the pager, which then waits for whole lines: 'q' only echoes. A pager
+// sets up the terminal before it reads its input, so once it has read all we
+// wrote, its mode is on and the dialog comes second. A reader that is slow or
+// never reads holds the question back for two seconds at most.
+void WaitForPipeReader()
+{
+    if (!StdoutIsPipe())
+        return;
+    for (int tries = 0; tries < 200; tries++) {
+        int unread = 0;
+        if (ioctl(STDOUT_FILENO, FIONREAD, &unread) != 0 || unread <= 0)
+            return;
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Leaving the dialog's screen also left the pager's (the same alternate screen
+// on most terminals), and a pager does not draw again what it has shown. A
+// window change is the signal on which full-screen programs draw their whole
+// screen; every other process ignores it by default.
+void AskPagerToRepaint()
+{
+    if (StdoutIsPipe())
+        kill(0, SIGWINCH);
+}
+
 } // namespace
 
 TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogButtons buttons)
@@ -343,7 +430,12 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
     if (fd < 0)
         return daNone;
     // A background job would be stopped by the first read of the terminal.
-    if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &TtyModes) != 0) {
+    if (tcgetpgrp(fd) != getpgrp()) {
+        close(fd);
+        return daNone;
+    }
+    WaitForPipeReader();
+    if (tcgetattr(fd, &TtyModes) != 0) {
         close(fd);
         return daNone;
     }
@@ -383,16 +475,12 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
         flushinp();
         DialogModesSet = tcgetattr(fd, &DialogModes) == 0;
         answer = Converse(text, kind, buttons);
-        // endwin puts back the mode that newterm found; a mode that another
-        // program set meanwhile goes back on after it.
-        struct termios now;
-        bool theirs = !ModesStillOurs() && tcgetattr(fd, &now) == 0;
-        endwin();
+        LeaveScreen();
         delscreen(screen);
-        if (theirs)
-            tcsetattr(fd, TCSANOW, &now);
     }
     ReleaseSignals();
+    if (screen)
+        AskPagerToRepaint();
     RestoreLength = 0;
     DialogModesSet = 0;
     TtyFd = -1;

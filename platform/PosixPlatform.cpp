@@ -293,7 +293,9 @@ const TBuildNames& OsBuildNames()
 {
     static const TBuildNames Names = {"VX Hdrmend (POSIX version)", "POSIX version", "hdrmend",
                                       {"--help", "-h", nullptr}, "--version",
-                                      "  See man hdrmend for the whole story."};
+                                      "  -h, --help - this help;  --version - the version\n"
+                                      "  See man hdrmend for the whole story.\n",
+                                      "\n"};
     return Names;
 }
 

@@ -289,7 +289,7 @@ const char* OsPathSeparators()
 const TBuildNames& OsBuildNames()
 {
     static const TBuildNames Names = {"VX Hdrmend (Win version)", "Windows version", "hdrmend.exe",
-                                      {"/?", nullptr, nullptr}, nullptr, nullptr};
+                                      {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n"};
     return Names;
 }
 

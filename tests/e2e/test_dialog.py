@@ -75,8 +75,11 @@ class Terminal:
             left = deadline - time.time()
             if left <= 0:
                 raise AssertionError("no %r on the terminal; saw %r" % (text, self.screen[-400:]))
-            ready, _, _ = select.select([self.fd], [], [], left)
-            if ready:
+            # A pipe is read at once, as a pager reads it.
+            ready, _, _ = select.select([self.fd] + ([self.pipe] if self.pipe is not None else []), [], [], left)
+            if self.pipe in ready:
+                self.piped += os.read(self.pipe, 65536)
+            if self.fd in ready:
                 try:
                     self.screen += os.read(self.fd, 4096)
                 except OSError:
@@ -309,28 +312,53 @@ class Dialogs(ToolCase):
 
 @unittest.skipIf(harness.WINDOWS or not shutil.which("tmux"), "the terminal dialog inside tmux")
 class InsideTmux(ToolCase):
-    """tmux ignores the terminal's line-drawing set in a UTF-8 locale: the frame
-    must be drawn with the box characters themselves, and a file name's
-    characters show as typed."""
+    """The dialog inside tmux, as a user meets it: with a shell, a pager and
+    job control on the same terminal. Every wait polls the screen with a
+    bound."""
+
+    def setUp(self):
+        super().setUp()
+        # A server of its own for each test, kept up by a session that holds
+        # it: tmux ends when its last session ends, and a session started
+        # while it goes down never comes up.
+        self.socket = "hdrmend-%d-%s" % (os.getpid(), self._testMethodName[5:25])
+        self.addCleanup(lambda: self.tmux("kill-server"))
+        self.start("sleep 600", "hold")
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null"] + list(args),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30,
                               env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
 
+    def start(self, command, session="main"):
+        started = self.tmux("new-session", "-d", "-s", session, "-x", "100", "-y", "40", "-c", self.dir,
+                            "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + command)
+        self.assertEqual(started.returncode, 0, started.stderr)
+
+    def screen(self, session="main"):
+        return self.tmux("capture-pane", "-p", "-t", session).stdout.decode("utf-8", "replace")
+
+    def wait_until(self, shows, session="main", timeout=15):
+        """Until the screen satisfies shows (a text on it, or a test of it)."""
+        test = shows if callable(shows) else (lambda screen: shows in screen)
+        deadline, screen = time.time() + timeout, self.screen(session)
+        while not test(screen):
+            self.assertLess(time.time(), deadline, "waited for %r; the screen shows:\n%s" % (shows, screen))
+            time.sleep(0.05)
+            screen = self.screen(session)
+        return screen
+
+    def command(self, *args):
+        return " ".join(shlex.quote(a) for a in harness.TOOL + list(args))
+
     def test_frame_and_name_in_a_utf8_locale(self):
-        self.socket = "hdrmend-%d" % os.getpid()
-        self.addCleanup(lambda: self.tmux("kill-server"))
+        # tmux ignores the terminal's line-drawing set in a UTF-8 locale: the
+        # frame must be drawn with the box characters themselves, and a file
+        # name's characters show as typed.
         name = "T\u00ebst\u8868.DBF"
         self.put(name, table(5, records=7))
-        command = " ".join(shlex.quote(a) for a in harness.TOOL + [name])
-        self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-c", self.dir,
-                  "LANG=C.UTF-8 LC_ALL=C.UTF-8 %s > out.bin; sleep 60" % command)
-        deadline, screen = time.time() + 15, ""
-        while "Correct this error?" not in screen:
-            self.assertLess(time.time(), deadline, screen)
-            time.sleep(0.1)
-            screen = self.tmux("capture-pane", "-p").stdout.decode("utf-8", "replace")
+        self.start("%s > out.bin; sleep 60" % self.command(name))
+        screen = self.wait_until("Correct this error?")
         for corner in ("\u250c", "\u2510", "\u2514", "\u2518", "\u2502", "\u2500"):
             self.assertIn(corner, screen)
         self.assertNotIn("lqq", screen)
@@ -341,6 +369,69 @@ class InsideTmux(ToolCase):
             self.assertLess(time.time(), deadline)
             time.sleep(0.1)
         self.assertEqual(self.get(name), table(5, records=7))
+
+    @unittest.skipIf(not shutil.which("less"), "needs less")
+    def test_a_pager_after_the_question_every_time(self):
+        # The pager starts together with the tool and shares its terminal, so
+        # the two set their terminal modes in an order that varies from run to
+        # run. Whatever the order, after Escape the pager shows the report and
+        # ends on q, and leaves the terminal as the shell had it; with its own
+        # screen (plain less) and on the shell's screen (less -X).
+        damaged = table(5, records=7)
+        for round_ in range(24):
+            options = "-X" if round_ % 2 else ""
+            with self.subTest(round=round_, less=options):
+                self.put("T.DBF", damaged)
+                session = "r%d" % round_
+                self.start("env LESS=%s LESSHISTFILE=- sh -c '%s | less; stty -a > stty.txt; echo DONE; sleep 60'"
+                           % (options, self.command("T.DBF")), session)
+                self.wait_until("Correct this error?", session)
+                self.tmux("send-keys", "-t", session, "Escape")
+                self.wait_until(lambda s: "Correct this error?" not in s and "Real number of the records: 7" in s
+                                and "(END)" in s, session)
+                self.tmux("send-keys", "-t", session, "q")
+                self.wait_until("DONE", session)
+                with open(self.path("stty.txt")) as f:
+                    modes = f.read().split()
+                for mode in ("icanon", "echo", "isig", "icrnl"):
+                    self.assertIn(mode, modes)
+                self.assertEqual(self.get("T.DBF"), damaged)
+                self.tmux("kill-session", "-t", session)
+
+    @unittest.skipIf(not shutil.which("dash"), "needs a shell with job control")
+    def test_ctrl_z_suspends_and_fg_draws_the_question_again(self):
+        # Ctrl-Z at the question stops the run as the terminal's suspend key
+        # does: the shell's prompt comes back on a terminal in the shell's
+        # mode; after fg the question is drawn again and still answers.
+        # (answer after fg, repaired?)
+        stty = "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e echo -e isig -e icrnl | sort | tr '\\n' ' '; echo MODES"
+        for keys, repaired in (("y", True), ("Escape", False)):
+            with self.subTest(answer=keys):
+                damaged = table(5, records=7)
+                self.put("T.DBF", damaged)
+                session = "answer-" + keys
+                self.start("env PS1='PROMPT$ ' dash -i", session)
+                self.tmux("send-keys", "-t", session, "%s > out.bin" % self.command("T.DBF"), "Enter")
+                self.wait_until("Correct this error?", session)
+                self.tmux("send-keys", "-t", session, "C-z")
+                self.wait_until(lambda s: "Stopped" in s and s.rstrip().endswith("PROMPT$"), session)
+                self.tmux("send-keys", "-t", session, stty, "Enter")
+                screen = self.wait_until("\necho icanon icrnl isig MODES", session)
+                self.assertNotIn("Correct this error?", screen)
+                self.tmux("send-keys", "-t", session, "clear; fg", "Enter")
+                self.wait_until("Correct this error?", session)
+                self.tmux("send-keys", "-t", session, keys)
+                if repaired:
+                    self.wait_until("error corrected", session)
+                    self.tmux("send-keys", "-t", session, "Enter")
+                self.wait_until(lambda s: "Correct this error?" not in s and "corrected" not in s and
+                                s.rstrip().endswith("PROMPT$"), session)
+                mismatch = HEAD + opened(b"T.DBF") + report(
+                    b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)") + b"\r\n"
+                tail = b"  Ok, error corrected\r\n\r\n" if repaired else b"\r\n"
+                self.assertEqual(self.get("out.bin"), mismatch + tail)
+                self.assertEqual(self.get("T.DBF"), table(7) if repaired else damaged)
+                self.tmux("kill-session", "-t", session)
 
 
 if __name__ == "__main__":

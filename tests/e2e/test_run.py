@@ -26,11 +26,14 @@ class Conventions(ToolCase):
     dialog, no file opened. A table named like an option stays reachable."""
 
     def test_help_and_version(self):
+        # Their lines end as the platform's text does: CR LF on Windows, LF
+        # here; the report's lines stay CR LF on both.
         if harness.WINDOWS:
             cases = [(["/?"], USAGE), (["--help"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
         else:
-            more = b"  See man hdrmend for the whole story.\r\n"
-            cases = [(["--help"], USAGE + more), (["-h"], USAGE + more), (["--version"], b"hdrmend 1.02\r\n"),
+            help_ = USAGE.replace(b"\r\n", b"\n") + (b"  -h, --help - this help;  --version - the version\n"
+                                                     b"  See man hdrmend for the whole story.\n")
+            cases = [(["--help"], help_), (["-h"], help_), (["--version"], b"hdrmend 1.02\n"),
                      (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),
                      (["--help", "/F"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
         for args, expected in cases:
@@ -273,16 +276,19 @@ class Switch(ToolCase):
 @unittest.skipIf(not os.path.exists("/dev/full"), "needs /dev/full")
 class FailedOutput(ToolCase):
     def test_full_stdout_stops_the_run_with_status_1(self):
+        # The line on standard error speaks of a table only where one is named.
         damaged = table(5, records=6)
         self.put("T.DBF", damaged)
-        for args in ([], ["T.DBF", "/F"]):
+        failed = b"hdrmend: input/output error writing to standard output"
+        no_table = [[], ["/?"]] if harness.WINDOWS else [[], ["--help"], ["-h"], ["--version"]]
+        cases = [(args, failed + b"\r\n") for args in no_table] + [
+            (["T.DBF", "/F"], failed + b"; the table was left unchanged\r\n"),
+            (["T.DBF"], failed + b"; the table was left unchanged\r\n")]
+        for args, expected in cases:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
                     status, _, err = self.run_tool(*args, stdout=full)
-                self.assertEqual(status, 1)
-                self.assertIn(b"input/output error", err)
-                self.assertIn(b"the table was left unchanged", err)
-                self.assertEqual(err.count(b"\n"), 1)
+                self.assertEqual((status, err), (1, expected))
                 self.assertEqual(self.get("T.DBF"), damaged)
 
     def test_reader_gone_is_a_failed_write(self):

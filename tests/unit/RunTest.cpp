@@ -30,8 +30,8 @@ TEST(Notices, ConsoleLineGetsTwoBlanksUnlessItStartsWithOne)
 
 TEST(Run, HelpAndVersionOnlyAsTheOnlyArgument)
 {
-    const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr};
-    const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", nullptr, nullptr}, nullptr, nullptr};
+    const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr, "\n"};
+    const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n"};
     const struct { const TBuildNames* Names; int Count; const char* First; TConvention Asked; } Cases[] = {
         {&Posix, 1, "--help", cvHelp}, {&Posix, 1, "-h", cvHelp}, {&Posix, 1, "--version", cvVersion},
         {&Posix, 2, "--help", cvNone},     // with a second argument it names a table
