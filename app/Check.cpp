@@ -7,6 +7,7 @@
 #include "Banner.h"
 #include "Console.h"
 #include "Notices.h"
+#include "Outcome.h"
 #include "Repair.h"
 #include "Report.h"
 #include "TableFile.h"
@@ -28,6 +29,7 @@ static bool Inspect(const std::string& path, const std::string& facts, TTableLoo
     if (result == lkSame)
         return true;
     Out(facts);
+    TableOutcome = result == lkChanged ? ocNotCorrected : ocNotOpened;
     ReportMessage(result == lkChanged ? "File changed since the check, nothing corrected" : "File read error",
                   dkError);
     return false;
@@ -40,6 +42,7 @@ void CheckTable(const std::string& path, TTableAccess access)
     if (verdict.Consistent) {
         Report = BuildReport(shown, Header, FileSize, verdict);
         std::string success = "  Ok, no errors detected";
+        TableOutcome = ocSound;
         Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
         if (!ForceFix)
             OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);

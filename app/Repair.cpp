@@ -6,8 +6,10 @@
 
 #include "Console.h"
 #include "Notices.h"
+#include "Outcome.h"
 #include "Report.h"
 #include "TableFile.h"
+#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
@@ -82,11 +84,13 @@ static bool StillAsChecked(const TTableLook& checked)
     TTableLook now = {};
     TLook look = LookAtTable(now, lmBeforeCut);
     if (look == lkFailed) {
+        TableOutcome = ocNotOpened;
         FailOpen("File read error");
         return false;
     }
     if (look == lkChanged || now.HeaderBytes != checked.HeaderBytes ||
         now.Tail.EmptySlots != checked.Tail.EmptySlots) {
+        TableOutcome = ocNotCorrected;
         FailOpen("File changed since the check, nothing corrected");
         return false;
     }
@@ -96,15 +100,17 @@ static bool StillAsChecked(const TTableLook& checked)
 void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTableLook& checked)
 {
     if (plan.Refusal != rfNone) {
-        ReportMessage(RefusalText(plan, Header), dkError);
+        TableOutcome = ocRefused;
+        ReportMessage(RefusalText(plan, Header), dkError, path);
         return;
     }
     if (!ForceFix) {
         // With a pager on the same terminal, Enter or Space meant for it must
         // not answer Yes.
         TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
-        if (OsShowDialog(Report + "  Correct this error?", dkWarning, buttons) != daYes) {
-            Out(LineEnd);
+        TDialogAnswer answer = OsShowDialog(Report + "  Correct this error?", dkWarning, buttons);
+        if (answer != daYes) {
+            NotCorrected(answer == daNone);
             return;
         }
     }
@@ -113,12 +119,14 @@ void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTable
         // Locks gone since the check: nothing would keep others out now.
         if (opened == toUnlocked)
             OsCloseTable();
+        TableOutcome = ocNotOpened;
         ReportMessage("Cannot open file", dkError);
         return;
     }
     if (!StillAsChecked(checked))
         return;
     TableChange = tcStarted;
+    TableOutcome = ocWriteFailed;
     Header.RecordCount = plan.NewCount;
     unsigned char bytes[DbfHeaderBytes];
     EncodeHeader(Header, bytes);
@@ -142,6 +150,7 @@ void RepairHeader(const std::string& path, const TRepairPlan& plan, const TTable
         return;
     }
     TableChange = tcCorrected;
+    TableOutcome = ocCorrected;
     ReportMessage("Ok, error corrected", dkInformation);
     Out(LineEnd);
 }

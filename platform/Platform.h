@@ -22,6 +22,10 @@ void OsStartup(int argc, char** argv);
 void OsShutdown();
 int OsArgCount();                 // arguments after the program's own name
 std::string OsArg(int n);         // 1 .. OsArgCount(); UTF-8 on Windows
+// The tables a table argument names. A Windows shell leaves * and ? to the
+// program: there a pattern gives the files it matches, sorted by name, or
+// itself when it matches none. A POSIX shell has expanded it already.
+std::vector<std::string> OsExpandTableName(const std::string& name);
 
 // Standard output, written unconverted on POSIX. On a Windows console the bytes
 // are UTF-8 and shown through the console's wide calls. A false result means
@@ -57,6 +61,10 @@ bool OsSetTableLength(std::int64_t length);
 bool OsSyncTable();               // to stable storage
 bool OsCloseTable();
 
+// Another file beside the table, only read: up to count bytes from its start
+// and its length. False when it is not a regular file or cannot be read.
+bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length);
+
 // How this build names itself and its command, and the arguments that ask for
 // help or the version instead of naming a table (each may be the only argument).
 struct TBuildNames {
@@ -66,6 +74,11 @@ struct TBuildNames {
     const char* Help[3];          // forms that ask for help; the list ends in nullptr
     const char* Version;          // the form that asks for the version, or nullptr
     const char* HelpMore;         // a line after the help's usage lines, or nullptr
+    char SwitchMark;              // what every switch begins with
+    const char* EndOfSwitches;    // after it every argument is a table, or nullptr
+    // True: the exit status tells the outcomes apart, as fsck's does. False:
+    // 0 for every outcome, 1 when the output failed, as batch files expect.
+    bool StatusPerOutcome;
 };
 const TBuildNames& OsBuildNames();
 
