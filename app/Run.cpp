@@ -69,10 +69,12 @@ void RunTool()
         Out(UsageConsoleText() + (names.HelpMore ? names.HelpMore + std::string(LineEnd) : ""));
         return;
     }
+    bool usage = !arguments.Unknown.empty() || arguments.Tables.empty();
+    if (usage)
+        RunBits |= UsageBits;
     std::string banner = BannerText();
     Out(LineEnd + (OsOutputIsUnicode() ? BannerAsUtf8(banner) : banner));
-    if (!arguments.Unknown.empty() || arguments.Tables.empty()) {
-        RunBits |= UsageBits;
+    if (usage) {
         Out(UsageConsoleText());
         // Before the dialog, so that it stands on the console while the dialog waits.
         if (!arguments.Unknown.empty())

@@ -17,13 +17,13 @@ class Usage(ToolCase):
         for args in ([], [""], ["", ""]):
             with self.subTest(args=args):
                 status, out, err = self.run_tool(*args)
-                self.assertEqual((status, out, err), (0, HEAD + USAGE, b""))
+                self.assertEqual((status, out, err), (harness.status(16), HEAD + USAGE, b""))
                 self.assertEqual(len(out), 429 if harness.WINDOWS else 425)
 
 
 class Conventions(ToolCase):
-    """Help and version in the way of the platform, as the only argument; no
-    dialog, no file opened. A table named like an option stays reachable."""
+    """Help and version in the way of the platform; no dialog, no file opened.
+    A table named like an option stays reachable."""
 
     def test_help_and_version(self):
         if harness.WINDOWS:
@@ -32,10 +32,10 @@ class Conventions(ToolCase):
             more = b"  See man hdrmend for the whole story.\r\n"
             cases = [(["--help"], USAGE + more), (["-h"], USAGE + more), (["--version"], b"hdrmend 1.02\r\n"),
                      (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),
-                     (["--help", "/F"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
+                     (["--help", "/F"], USAGE + more), (["T.DBF", "-h"], USAGE + more)]
         for args, expected in cases:
             with self.subTest(args=args):
-                self.assertEqual(self.run_tool(*args), (0, expected, b""))
+                self.assertEqual(self.run_tool(*args), (harness.status_for(expected), expected, b""))
 
     @unittest.skipIf(harness.WINDOWS, "POSIX option names")
     def test_a_table_named_like_an_option(self):
@@ -49,7 +49,7 @@ class OpenAndRead(ToolCase):
         for path in ("C:\\DATA\\CLIENTS.DBF", "CLIENTS.DBF"):
             with self.subTest(path=path):
                 status, out, err = self.run_tool(path, "/F")
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual((status, err), (harness.status(8), b""))
                 self.assertEqual(out, HEAD + b"  Open file : %s ..   Cannot open file %s\r\n" % (
                     path.encode(), path.encode()))
                 self.assertEqual(len(out), 357 + 2 * len(path))
@@ -60,7 +60,7 @@ class OpenAndRead(ToolCase):
                 data = table(1)[:size]
                 self.put("SHORT.DBF", data)
                 status, out, err = self.run_tool("SHORT.DBF", "/F")
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual((status, err), (harness.status(8), b""))
                 self.assertEqual(out, HEAD + b"  Open file : SHORT.DBF ..   File read error !\r\n")
                 self.assertEqual(len(out), 357 + len("SHORT.DBF"))
                 self.assertEqual(self.get("SHORT.DBF"), data)
@@ -68,7 +68,7 @@ class OpenAndRead(ToolCase):
     def test_twelve_bytes_are_enough_to_read(self):
         self.put("T12.DBF", table(0, hsize=11, rsize=1, tail=b"")[:12])
         status, out, _ = self.run_tool("T12.DBF", "/F")
-        self.assertEqual(status, 0)
+        self.assertEqual(status, harness.status_for(out))
         self.assertTrue(out.startswith(HEAD + opened(b"T12.DBF") + b"  File : T12.DBF\r\n"), out)
 
     def test_quoted_path_with_blanks(self):
@@ -80,7 +80,7 @@ class OpenAndRead(ToolCase):
     def test_directory_is_not_a_table(self):
         os.mkdir(self.path("DIR.DBF"))
         status, out, _ = self.run_tool("DIR.DBF", "/F")
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : DIR.DBF ..   Cannot open file DIR.DBF\r\n"))
+        self.assertEqual((status, out), (harness.status(8), HEAD + b"  Open file : DIR.DBF ..   Cannot open file DIR.DBF\r\n"))
 
 
 @unittest.skipIf(os.name != "posix" or harness.WINDOWS, "POSIX file kinds")
@@ -88,7 +88,7 @@ class PosixOpen(ToolCase):
     def test_fifo_fails_at_once(self):
         os.mkfifo(self.path("PIPE.DBF"))
         status, out, _ = self.run_tool("PIPE.DBF", timeout=10)
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : PIPE.DBF ..   Cannot open file PIPE.DBF\r\n"))
+        self.assertEqual((status, out), (8, HEAD + b"  Open file : PIPE.DBF ..   Cannot open file PIPE.DBF\r\n"))
 
     def test_a_fifo_is_never_opened(self):
         # Opening a FIFO for writing would wake a reader waiting at its other
@@ -97,7 +97,7 @@ class PosixOpen(ToolCase):
         reader = subprocess.Popen([sys.executable, "-c", "open(%r, 'rb').read()" % self.path("WAIT.DBF")])
         self.addCleanup(lambda: reader.poll() is None and (reader.kill(), reader.wait()))
         status, out, _ = self.run_tool("WAIT.DBF", "/F", timeout=10)
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : WAIT.DBF ..   Cannot open file WAIT.DBF\r\n"))
+        self.assertEqual((status, out), (8, HEAD + b"  Open file : WAIT.DBF ..   Cannot open file WAIT.DBF\r\n"))
         with self.assertRaises(subprocess.TimeoutExpired):
             reader.wait(timeout=0.5)
 
@@ -129,7 +129,7 @@ class PosixOpen(ToolCase):
                 self.put(name, data)
                 os.chmod(self.path(name), 0o444)
                 status, out, err = self.run_tool(name, "/F", tool=tool)
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual((status, err), (harness.status_for(out), b""))
                 self.assertEqual(out, HEAD + opened(name.encode()) + expected)
                 self.assertEqual(self.get(name), data)
 
@@ -246,28 +246,39 @@ class WindowsNames(ToolCase):
 
 
 class Switch(ToolCase):
-    """Only "/F" or "/f" as argument 2 suppresses the dialogs. With no terminal the
-    repair question counts as No, so a table that gets mended proves the switch."""
+    """"/F" or "/f" anywhere suppresses the dialogs; other words that begin as the
+    platform's switches do are mistakes, and nothing is opened. With no
+    terminal the repair question counts as No, so a table that gets mended
+    proves the switch."""
 
     def test_switch_forms(self):
+        # (arguments after the table, mended on POSIX, mended on Windows)
         cases = [
-            (["/F"], True), (["/f"], True), (["/F", "EXTRA"], True),
-            (["-F"], False), (["F"], False), (["/FORCE"], False), (["/F!"], False),
-            (["/F "], False), (["/X", "/F"], False), ([], False),
+            (["/F"], True, True), (["/f"], True, True), (["/F", "EXTRA"], True, True),
+            (["/X", "/F"], True, False),          # /X: a path on POSIX, an unknown switch on Windows
+            (["-F"], False, False), (["F"], False, False), (["/FORCE"], False, False), (["/F!"], False, False),
+            (["/F "], False, False), ([], False, False),
         ]
-        for extra, fixes in cases:
+        for extra, posix, windows in cases:
             with self.subTest(extra=extra):
                 damaged = table(5, records=6)
                 self.put("T.DBF", damaged)
                 status, out, _ = self.run_tool("T.DBF", *extra)
-                self.assertEqual(status, 0)
-                self.assertEqual(self.get("T.DBF") != damaged, fixes)
-                if not fixes:
-                    self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-80:])
+                self.assertEqual(self.get("T.DBF") != damaged, windows if harness.WINDOWS else posix)
+                if extra == []:
+                    self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n" + harness.NOT_ASKED), out[-120:])
+                    self.assertEqual(status, harness.status(4))
 
-    def test_switch_alone_is_the_table_path(self):
+    def test_switch_before_the_table(self):
+        damaged = table(5, records=6)
+        self.put("T.DBF", damaged)
+        status, out, _ = self.run_tool("/F", "T.DBF")
+        self.assertEqual((status, out), (harness.status(1), HEAD + opened(b"T.DBF") + report(
+            b"T.DBF", 5, 193, 72, len(damaged), error=b"6(+0 bytes)") + b"\r\n  Ok, error corrected\r\n\r\n"))
+
+    def test_switch_alone_names_no_table(self):
         status, out, _ = self.run_tool("/F")
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : /F ..   Cannot open file /F\r\n"))
+        self.assertEqual((status, out), (harness.status(16), HEAD + USAGE))
 
 
 @unittest.skipIf(not os.path.exists("/dev/full"), "needs /dev/full")
@@ -275,11 +286,12 @@ class FailedOutput(ToolCase):
     def test_full_stdout_stops_the_run_with_status_1(self):
         damaged = table(5, records=6)
         self.put("T.DBF", damaged)
-        for args in ([], ["T.DBF", "/F"]):
+        # POSIX: the output's bit 8, with the usage's 16.
+        for args, posix in (([], 24), (["T.DBF", "/F"], 8)):
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
                     status, _, err = self.run_tool(*args, stdout=full)
-                self.assertEqual(status, 1)
+                self.assertEqual(status, 1 if harness.WINDOWS else posix)
                 self.assertIn(b"input/output error", err)
                 self.assertIn(b"the table was left unchanged", err)
                 self.assertEqual(err.count(b"\n"), 1)
@@ -293,7 +305,7 @@ class FailedOutput(ToolCase):
             status, _, err = self.run_tool("T.DBF", "/F", stdout=writer)
         finally:
             os.close(writer)
-        self.assertEqual(status, 1)
+        self.assertEqual(status, 1 if harness.WINDOWS else 8)
         self.assertIn(b"input/output error", err)
 
 
