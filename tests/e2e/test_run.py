@@ -162,12 +162,15 @@ class WindowsNames(ToolCase):
         damaged, sound = table(5, records=6), table(5)
         self.put("abc.dbf", damaged)
         self.put("\u0101bc.dbf", sound)
-        for switch in ("/F", "/\uff26"):     # a fullwidth F is no switch either
-            status, out, _ = self.run_tool("\u0101bc.dbf", switch, env=self.UTF8)
-            self.assertEqual(status, 0)
-            # Redirected output gets the ANSI code page; a character it lacks shows as '?'.
-            self.assertEqual(out, HEAD + opened(b"?bc.dbf") + report(b"?bc.dbf", 5, 193, 72, len(sound)) +
-                             b"  Ok, no errors detected\r\n")
+        status, out, _ = self.run_tool("\u0101bc.dbf", "/F", env=self.UTF8)
+        self.assertEqual(status, 0)
+        # Redirected output gets the ANSI code page; a character it lacks shows as '?'.
+        self.assertEqual(out, HEAD + opened(b"?bc.dbf") + report(b"?bc.dbf", 5, 193, 72, len(sound)) +
+                         b"  Ok, no errors detected\r\n")
+        # A fullwidth F is no switch of ours: the usage, and nothing opened.
+        status, out, err = self.run_tool("abc.dbf", "/\uff26", env=self.UTF8)
+        self.assertEqual((status, out, err), (0, HEAD + harness.USAGE,
+                                              b"hdrmend.exe: unknown switch /?, nothing checked\r\n"))
         self.assertEqual((self.get("abc.dbf"), self.get("\u0101bc.dbf")), (damaged, sound))
 
     def test_names_outside_the_code_page_and_beyond_260_characters(self):
