@@ -58,5 +58,7 @@ with tempfile.TemporaryDirectory() as out:
         tool = os.path.join(root, "hdrmend.exe")
     proc = subprocess.run(tool_prefix + [tool], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, start_new_session=True, timeout=120, cwd=out)
-    expect(proc.returncode == 0 and proc.stdout.endswith(USAGE_END), "packaged tool shows its usage")
+    # No table named is a usage error: fsck's 16 on POSIX, 0 on Windows.
+    expect(proc.returncode == (0 if tool.endswith(".exe") else 16) and
+           proc.stdout.endswith(USAGE_END), "packaged tool shows its usage")
 print("package ok:", packages[0])
