@@ -7,6 +7,7 @@
 #include "Banner.h"
 #include "Console.h"
 #include "Notices.h"
+#include "Outcome.h"
 #include "Repair.h"
 #include "Report.h"
 #include "TableFile.h"
@@ -25,6 +26,7 @@ static bool Inspect(TTable& table, const std::string& facts)
         return true;
     CloseTable(table);
     Out(facts);
+    TableOutcome = result == lkChanged ? ocNotCorrected : ocNotOpened;
     ReportMessage(result == lkChanged ? "File changed since the check, nothing corrected" : "File read error",
                   dkError);
     return false;
@@ -38,6 +40,7 @@ void CheckTable(TTable& table)
         CloseTable(table);
         Report = BuildReport(shown, Header, FileSize, verdict);
         std::string success = "  Ok, no errors detected";
+        TableOutcome = ocSound;
         Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
         if (!ForceFix)
             OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);

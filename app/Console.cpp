@@ -8,10 +8,20 @@ const char* const LineEnd = "\r\n";
 
 TTableChange TableChange = tcNoTable;
 
+// The last bytes written, so that the parts of several tables are set apart
+// by one empty line, whichever way each part ended.
+static std::string Written;
+
 void Out(const std::string& text)
 {
     if (!OsWriteOut(text.data(), text.size()))
         throw TOutputFault();
+    Written = (Written + text).substr(Written.size() + text.size() > 4 ? Written.size() + text.size() - 4 : 0);
+}
+
+bool OutEndsInEmptyLine()
+{
+    return Written == "\r\n\r\n";
 }
 
 std::string OutputFaultLine(TTableChange change)

@@ -11,6 +11,9 @@ extern const char* const LineEnd;   // CR LF on every platform
 
 void Out(const std::string& text);
 
+// True when the output so far ends in an empty line.
+bool OutEndsInEmptyLine();
+
 // What the repair has done to the table so far. A failed console write may hide
 // the outcome from the user, so the fault line on standard error tells it.
 // Help, version and usage name no table: tcNoTable until a run names one.

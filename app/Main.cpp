@@ -1,20 +1,24 @@
-// Entry point: the one end of the run. Status 0 for every outcome the tool
-// itself reaches; 1 only when standard output failed and the run stopped there.
+// Entry point: the one end of the run, where its outcomes become the exit
+// status: fsck's bits on POSIX; on Windows 0 for every outcome the tool itself
+// reaches, 1 only when standard output failed and the run stopped there.
 #include "Console.h"
+#include "Outcome.h"
 #include "Run.h"
+#include "Status.h"
 #include "../platform/Platform.h"
 
 int main(int argc, char** argv)
 {
     OsStartup(argc, argv);
-    int status = 0;
+    bool outputFailed = false;
     try {
         RunTool();
     } catch (const TOutputFault&) {
         // The user may not have seen the outcome: say what became of the table.
         OsWriteError(OutputFaultLine(TableChange));
-        status = 1;
+        outputFailed = true;
     }
     OsShutdown();
-    return status;
+    // A run stopped by its output still counts the table it was at.
+    return ExitStatus(RunBits | OutcomeBits(TableOutcome), outputFailed, OsBuildNames().StatusPerOutcome);
 }

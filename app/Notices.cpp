@@ -3,6 +3,7 @@
 #include "Notices.h"
 
 #include "Console.h"
+#include "Report.h"
 
 bool ForceFix = false;
 
@@ -20,4 +21,12 @@ void ReportMessage(const std::string& message, TDialogKind kind)
     Out(NoticeLine(message));
     if (!ForceFix)
         OsShowDialog(message, kind, dbOk);
+}
+
+void ReportMessage(const std::string& message, TDialogKind kind, const std::string& tablePath)
+{
+    Out(NoticeLine(message));
+    if (!ForceFix)
+        OsShowDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
+                     dbOk);
 }

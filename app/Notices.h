@@ -12,3 +12,7 @@ extern bool ForceFix;
 std::string NoticeLine(const std::string& message);
 
 void ReportMessage(const std::string& message, TDialogKind kind);
+// The same, the dialog naming the table at tablePath above the notice: one
+// that comes with no question before it must say which table it is about in
+// a run over several tables. The console line is the notice alone.
+void ReportMessage(const std::string& message, TDialogKind kind, const std::string& tablePath);

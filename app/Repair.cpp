@@ -6,8 +6,10 @@
 
 #include "Console.h"
 #include "Notices.h"
+#include "Outcome.h"
 #include "Report.h"
 #include "TableFile.h"
+#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
@@ -119,10 +121,13 @@ static bool StillAsChecked(TTable& table, const TRepairPlan& plan, bool reopened
                                table.Tail.EmptySlots != checked.Tail.EmptySlots))
             look = lkChanged;
     }
-    if (look == lkFailed)
+    if (look == lkFailed) {
+        TableOutcome = ocNotOpened;
         FailOpen(table, "File read error");
-    else if (look == lkChanged)
+    } else if (look == lkChanged) {
+        TableOutcome = ocNotCorrected;
         FailOpen(table, "File changed since the check, nothing corrected");
+    }
     return look == lkSame;
 }
 
@@ -134,8 +139,9 @@ static bool AskAndReopen(TTable& table)
     // With a pager on the same terminal, Enter or Space meant for it must
     // not answer Yes.
     TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
-    if (OsShowDialog(Report + "  Correct this error?", dkWarning, buttons) != daYes) {
-        Out(LineEnd);
+    TDialogAnswer answer = OsShowDialog(Report + "  Correct this error?", dkWarning, buttons);
+    if (answer != daYes) {
+        NotCorrected(answer == daNone);
         return false;
     }
     TLook reopened = ReopenTable(table);
@@ -143,8 +149,10 @@ static bool AskAndReopen(TTable& table)
         return true;
     if (reopened == lkFailed) {
         CloseTable(table);
+        TableOutcome = ocNotOpened;
         ReportMessage("Cannot open file", dkError);
     } else {
+        TableOutcome = ocNotCorrected;
         FailOpen(table, "File changed since the check, nothing corrected");
     }
     return false;
@@ -154,7 +162,8 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
 {
     if (plan.Refusal != rfNone) {
         CloseTable(table);
-        ReportMessage(RefusalText(plan, Header), dkError);
+        TableOutcome = ocRefused;
+        ReportMessage(RefusalText(plan, Header), dkError, table.Path);
         return;
     }
     if (!ForceFix && !AskAndReopen(table))
@@ -162,6 +171,7 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
     if (!StillAsChecked(table, plan, !ForceFix))
         return;
     TableChange = tcStarted;
+    TableOutcome = ocWriteFailed;
     Header.RecordCount = plan.NewCount;
     unsigned char bytes[DbfHeaderBytes];
     EncodeHeader(Header, bytes);
@@ -185,6 +195,7 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
         return;
     }
     TableChange = tcCorrected;
+    TableOutcome = ocCorrected;
     ReportMessage("Ok, error corrected", dkInformation);
     Out(LineEnd);
 }

@@ -1,32 +1,20 @@
-// The spine: banner, usage or switch, the first open, the 12-byte read and the
-// length, then the check, which may go on to the repair. Every path returns here
-// and from here to the entry point, which turns the run into an exit status.
+// The spine: banner, usage or switch, then for each table the first open, the
+// 12-byte read and the length, then the check, which may go on to the repair.
+// Every path returns here and from here to the entry point, which turns the
+// run into an exit status.
 #include "Run.h"
 
+#include "Arguments.h"
 #include "Banner.h"
 #include "Check.h"
 #include "Console.h"
 #include "Notices.h"
+#include "Outcome.h"
+#include "Status.h"
 #include "TableFile.h"
+#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
-
-#include <cstring>
-
-bool IsForceSwitch(int argCount, const char* second)
-{
-    return argCount >= 2 && (std::strcmp(second, "/F") == 0 || std::strcmp(second, "/f") == 0);
-}
-
-TConvention ConventionAsked(int argCount, const std::string& first, const TBuildNames& names)
-{
-    if (argCount != 1)
-        return cvNone;
-    for (const char* const* form = names.Help; *form; form++)
-        if (first == *form)
-            return cvHelp;
-    return names.Version && first == names.Version ? cvVersion : cvNone;
-}
 
 // --help and --version are the platform's conventions, so their lines end as
 // the platform's text does; the usage lines in them come from the report, CR LF.
@@ -50,6 +38,7 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
     if (!OpenTable(table, path)) {
+        TableOutcome = ocNotOpened;
         Out("  Cannot open file " + shownPath + LineEnd);
         return false;
     }
@@ -61,6 +50,7 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     bool read = OsReadTable(0, bytes, sizeof bytes) == DbfHeaderBytes && OsTableLength(length);
     if (!read) {
         CloseTable(table);
+        TableOutcome = ocNotOpened;
         Out(std::string("  File read error !") + LineEnd);
         return false;
     }
@@ -70,30 +60,48 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     return true;
 }
 
+static void CheckOne(const std::string& path)
+{
+    TTable table;
+    if (ReadHeaderPrefix(path, table))
+        CheckTable(table);
+}
+
 void RunTool()
 {
     const TBuildNames& names = OsBuildNames();
-    switch (ConventionAsked(OsArgCount(), OsArg(1), names)) {
-    case cvVersion:
+    std::vector<std::string> words;
+    for (int n = 1; n <= OsArgCount(); n++)
+        words.push_back(OsArg(n));
+    TArguments arguments = ReadArguments(words, names);
+    if (arguments.Unknown.empty() && arguments.Asked == cvVersion) {
         Out(InTextLines("hdrmend 1.02\n", names.TextLineEnd));
         return;
-    case cvHelp:
+    }
+    if (arguments.Unknown.empty() && arguments.Asked == cvHelp) {
         Out(InTextLines(UsageConsoleText() + (names.HelpMore ? names.HelpMore : ""), names.TextLineEnd));
         return;
-    case cvNone:
-        break;
     }
-    if (OsArgCount() > 0)
+    bool usage = !arguments.Unknown.empty() || arguments.Tables.empty();
+    if (usage)
+        RunBits |= UsageBits;
+    else
         TableChange = tcNone;
     std::string banner = BannerText();
     Out(LineEnd + (OsOutputIsUnicode() ? BannerAsUtf8(banner) : banner));
-    if (OsArgCount() == 0) {
+    if (usage) {
         Out(UsageConsoleText());
+        // Before the dialog, so that it stands on the console while the dialog waits.
+        if (!arguments.Unknown.empty())
+            OsWriteError(std::string(names.Command) + ": unknown switch " + OsNameForOutput(arguments.Unknown) +
+                         ", nothing checked" + LineEnd);
         OsShowDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
-    ForceFix = IsForceSwitch(OsArgCount(), OsArg(2).c_str());
-    TTable table;
-    if (ReadHeaderPrefix(OsArg(1), table))
-        CheckTable(table);
+    ForceFix = arguments.Force;
+    std::vector<std::string> tables;
+    for (const std::string& table : arguments.Tables)
+        for (const std::string& name : OsExpandTableName(table))
+            tables.push_back(name);
+    CheckTables(tables, CheckOne);
 }

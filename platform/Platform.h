@@ -22,6 +22,10 @@ void OsStartup(int argc, char** argv);
 void OsShutdown();
 int OsArgCount();                 // arguments after the program's own name
 std::string OsArg(int n);         // 1 .. OsArgCount(); UTF-8 on Windows
+// The tables a table argument names. A Windows shell leaves * and ? to the
+// program: there a pattern gives the files it matches, sorted by name, or
+// itself when it matches none. A POSIX shell has expanded it already.
+std::vector<std::string> OsExpandTableName(const std::string& name);
 
 // Standard output, written unconverted on POSIX. On a Windows console the bytes
 // are UTF-8 and shown through the console's wide calls. A false result means
@@ -61,6 +65,10 @@ bool OsSetTableLength(std::int64_t length);
 bool OsSyncTable();               // to stable storage
 bool OsCloseTable();
 
+// Another file beside the table, only read: up to count bytes from its start
+// and its length. False when it is not a regular file or cannot be read.
+bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length);
+
 // How this build names itself and its command, and the arguments that ask for
 // help or the version instead of naming a table (each may be the only argument).
 struct TBuildNames {
@@ -71,6 +79,11 @@ struct TBuildNames {
     const char* Version;          // the form that asks for the version, or nullptr
     const char* HelpMore;         // lines after the help's usage lines, each ending in \n, or nullptr
     const char* TextLineEnd;      // how --help and --version end their lines here
+    char SwitchMark;              // what every switch begins with
+    const char* EndOfSwitches;    // after it every argument is a table, or nullptr
+    // True: the exit status tells the outcomes apart, as fsck's does. False:
+    // 0 for every outcome, 1 when the output failed, as batch files expect.
+    bool StatusPerOutcome;
 };
 const TBuildNames& OsBuildNames();
 

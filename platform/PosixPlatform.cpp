@@ -66,6 +66,11 @@ std::string OsArg(int n)
     return n >= 1 && n <= OsArgCount() ? Args[n - 1] : std::string();
 }
 
+std::vector<std::string> OsExpandTableName(const std::string& name)
+{
+    return {name};
+}
+
 bool OsWriteOut(const char* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -284,6 +289,32 @@ bool OsCloseTable()
     return OsFaultAt("close") == fNone && closed;
 }
 
+bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length)
+{
+    // As for the table: the type first, by the path, and never waiting.
+    struct stat named, info;
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::size_t total = 0;
+    while (ok && total < count) {
+        ssize_t done = pread(fd, static_cast<char*>(bytes) + total, count - total, static_cast<off_t>(total));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            ok = false;     // an error, or the file ends before count bytes
+        else
+            total += static_cast<std::size_t>(done);
+    }
+    if (ok)
+        length = info.st_size;
+    close(fd);
+    return ok;
+}
+
 const char* OsPathSeparators()
 {
     return "/";
@@ -295,7 +326,7 @@ const TBuildNames& OsBuildNames()
                                       {"--help", "-h", nullptr}, "--version",
                                       "  -h, --help - this help;  --version - the version\n"
                                       "  See man hdrmend for the whole story.\n",
-                                      "\n"};
+                                      "\n", '-', "--", true};
     return Names;
 }
 

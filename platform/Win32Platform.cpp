@@ -9,6 +9,7 @@
 #include "Faults.h"
 #include "Win32Text.h"
 
+#include <algorithm>
 #include <windows.h>
 #include <winioctl.h>
 
@@ -57,6 +58,37 @@ int OsArgCount()
 std::string OsArg(int n)
 {
     return n >= 1 && n <= OsArgCount() ? Words[n] : std::string();
+}
+
+// As a C runtime's wildcard expansion does: the pattern's folder in front of
+// each name found, files only, in the order of their names, case ignored, as
+// NTFS lists them.
+std::vector<std::string> OsExpandTableName(const std::string& name)
+{
+    if (name.find_first_of("*?") == std::string::npos)
+        return {name};
+    std::wstring pattern = Wide(name, CP_UTF8);
+    std::size_t cut = pattern.find_last_of(L"\\/:");
+    std::wstring folder = cut == std::wstring::npos ? std::wstring() : pattern.substr(0, cut + 1);
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                found.push_back(entry.cFileName);
+        while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    if (found.empty())
+        return {name};
+    std::sort(found.begin(), found.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+    });
+    std::vector<std::string> names;
+    for (const std::wstring& file : found)
+        names.push_back(Utf8(folder + file));
+    return names;
 }
 
 // WriteFile may move fewer bytes than asked (a pipe, a console); go on until
@@ -281,6 +313,27 @@ bool OsCloseTable()
     return OsFaultAt("close") == fNone && closed;
 }
 
+bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length)
+{
+    HANDLE file = CreateFileW(TablePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size);
+    std::size_t total = 0;
+    while (ok && total < count) {
+        DWORD done = 0;
+        ok = ReadFile(file, static_cast<char*>(bytes) + total, static_cast<DWORD>(count - total), &done, nullptr) &&
+             done > 0;
+        total += done;
+    }
+    CloseHandle(file);
+    if (ok)
+        length = size.QuadPart;
+    return ok;
+}
+
 const char* OsPathSeparators()
 {
     return "\\:";
@@ -289,7 +342,8 @@ const char* OsPathSeparators()
 const TBuildNames& OsBuildNames()
 {
     static const TBuildNames Names = {"VX Hdrmend (Win version)", "Windows version", "hdrmend.exe",
-                                      {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n"};
+                                      {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n", '/', nullptr,
+                                      false};
     return Names;
 }
 

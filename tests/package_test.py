@@ -82,5 +82,7 @@ with tempfile.TemporaryDirectory() as out:
                                 stderr=subprocess.DEVNULL, start_new_session=True, timeout=120,
                                 cwd=out).returncode
         usage.seek(0)
-        expect(status == 0 and usage.read().endswith(USAGE_END), "packaged tool shows its usage")
+        # No table named is a usage error: fsck's 16 on POSIX, 0 on Windows.
+        expect(status == (0 if tool.endswith(".exe") else 16) and usage.read().endswith(USAGE_END),
+               "packaged tool shows its usage")
 print("package ok:", packages[0])

@@ -93,6 +93,34 @@ def report(name, count, hsize, rsize, size, date=b"23/11/2004", version=3, error
 
 
 OK_LINE = b"  Ok, no errors detected\r\n"
+# Where the question could not be asked (no terminal, as the suites run the tool).
+NOT_ASKED = b"  Not corrected: nobody could be asked; use /F to correct without asking\r\n\r\n"
+
+# The outcome lines of one table, as the man page lists them, and the exit
+# status that goes with each on POSIX (fsck's bits). First match counts.
+OUTCOME_STATUS = [
+    (b"  File write error\r\n", 12), (b"  Truncate error\r\n", 12),
+    (b"Cannot open file", 8), (b"File read error", 8),
+    (b"  Ok, error corrected\r\n", 1), (b"  Ok, no errors detected\r\n", 0),
+    (b"  Cannot correct: ", 4), (b"  Not corrected: ", 4), (b"  File changed since the check", 4),
+]
+
+
+def status(posix):
+    """The exit status the build gives where POSIX gives `posix`: the Windows
+    build keeps 0 for every outcome."""
+    return 0 if WINDOWS else posix
+
+
+def status_for(out):
+    """The exit status that goes with the output of a run over one table: 16
+    for the usage, by its outcome line, else 4 (the question answered No)."""
+    if b"  Open file : " not in out:
+        return status(16 if out.endswith(USAGE) else 0)
+    for line, bits in OUTCOME_STATUS:
+        if line in out:
+            return status(bits)
+    return status(4)
 
 
 class ToolCase(unittest.TestCase):
@@ -151,9 +179,9 @@ WINE_CHANNEL = re.compile(rb"^(?:[0-9a-f]{4}:(?:err|fixme|warn|trace):.*|wine: .
 
 
 def failed_to_run(result):
-    """A result the tool cannot produce: a status other than 0 with nothing on
-    standard error (the tool ends only with 0, or with 1 after its line there),
-    or a message of wine's loader or server."""
+    """A result the Windows build cannot produce: a status other than 0 with
+    nothing on standard error (it ends only with 0, or with 1 after its line
+    there), or a message of wine's loader or server."""
     status, _, err = result
     return (status != 0 and err == b"") or err.startswith((b"wine: ", b"wineserver: "))
 

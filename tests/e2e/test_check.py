@@ -8,7 +8,8 @@ import unittest
 import harness
 from harness import HEAD, OK_LINE, ToolCase, header, opened, report, table
 
-DECLINED = b"\r\n\r\n"   # the line end after the report, then the empty line of "No"
+# The line end after the report, then the question that nobody could answer.
+DECLINED = b"\r\n" + harness.NOT_ASKED
 NOT_A_TABLE = b"\r\n  Cannot correct: the file does not look like a dBASE table\r\n"
 
 
@@ -18,7 +19,7 @@ class Check(ToolCase):
         status, out, err = self.run_tool(name.decode(), *args)
         if tail is None:
             tail = OK_LINE if consistent else DECLINED
-        self.assertEqual((status, err), (0, b""))
+        self.assertEqual((status, err), (harness.status_for(out), b""))
         self.assertEqual(out, HEAD + opened(name) + expected_report + tail)
         self.assertEqual(self.get(name.decode()), data)
 
@@ -151,7 +152,7 @@ class Check(ToolCase):
                 os.truncate(self.path("BIG.DBF"), size)
                 count, hsize, rsize = struct.unpack("<iHH", data[4:12])
                 status, out, _ = self.run_tool("BIG.DBF")
-                self.assertEqual(status, 0)
+                self.assertEqual(status, harness.status_for(out))
                 ending = OK_LINE if error is None else DECLINED if hsize == 193 else NOT_A_TABLE
                 self.assertEqual(out, HEAD + opened(b"BIG.DBF") + report(b"BIG.DBF", count, hsize, rsize, size,
                                                                         error=error) + ending)

@@ -97,7 +97,7 @@ class Confirmation(ToolCase):
     def repair(self, data, name="T.DBF"):
         self.put(name, data)
         status, out, err = self.run_tool(name, "/F")
-        self.assertEqual((status, err), (0, b""))
+        self.assertEqual((status, err), (harness.status_for(out), b""))
         return out.rstrip(b"\r\n").split(b"\r\n")[-1], self.get(name)
 
     def test_sound_tables_damaged_one_thing_at_a_time(self):

@@ -75,7 +75,7 @@ class Corpus(ToolCase):
                 # wine's own desktop start-up to fail.
                 switch = ("/F",) if row["verdict"] == "consistent" else ()
                 status, out, err = self.run_tool("T.DBF", *switch)
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual((status, err), (harness.status_for(out), b""))
                 self.assertTrue(out.startswith(HEAD + b"  Open file : T.DBF .. "))
                 with open(source, "rb") as f:
                     self.assertEqual(self.get("T.DBF"), f.read())
@@ -99,7 +99,7 @@ class Corpus(ToolCase):
                 source = os.path.join(CORPUS, "files", row["file"])
                 shutil.copyfile(source, self.path("T.DBF"))
                 status, out, _ = self.run_tool("T.DBF", "/F")
-                self.assertEqual(status, 0)
+                self.assertEqual(status, harness.status_for(out))
                 if row["file"] in DENIED:
                     self.assertTrue(out.endswith(b"\r\n  " + DENIED[row["file"]] + b"\r\n"), out[-200:])
                 if not repairable(row) or row["file"] in DENIED:
@@ -157,7 +157,7 @@ class Corpus(ToolCase):
                 damaged = sound[:at] + value + sound[at + 2:]
                 self.put("T.DBF", damaged)
                 status, out, _ = self.run_tool("T.DBF", "/F")
-                self.assertEqual(status, 0)
+                self.assertEqual(status, harness.status_for(out))
                 self.assertTrue(out.endswith(b"\r\n  Cannot correct: " + which + b"\r\n"), out[-200:])
                 self.assertEqual(self.get("T.DBF"), damaged)
 

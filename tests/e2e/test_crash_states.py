@@ -61,10 +61,13 @@ def trace(command, folder, target, env=None):
         with open(path, "rb") as f:
             before = f.read()
     log = os.path.join(folder, "strace.log")
-    subprocess.run(["strace", "-xx", "-s", "1000000", "-o", log, "-e",
-                    "trace=open,openat,creat,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,dup,dup2,dup3"]
-                   + command, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   env=dict(os.environ, **(env or {})))
+    proc = subprocess.run(["strace", "-xx", "-s", "1000000", "-o", log, "-e",
+                           "trace=open,openat,creat,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,dup,dup2,"
+                           "dup3"] + command, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          env=dict(os.environ, **(env or {})))
+    # The tool's own statuses are fsck's bits; anything else is strace's or a crash.
+    if not 0 <= proc.returncode < 16:
+        raise subprocess.CalledProcessError(proc.returncode, proc.args)
     ops, fds, positions = [], set(), {}
     text = lambda s: bytes.fromhex(s.replace("\\x", ""))
     with open(log) as f:
@@ -206,7 +209,7 @@ class CrashStates(ToolCase):
                     checked += 1
                     self.put("T.DBF", data)
                     status, out, err = self.run_tool("T.DBF", "/F")
-                    self.assertEqual((status, err), (0, b""))
+                    self.assertEqual((status, err), (harness.status_for(out), b""))
                     self.assertNotIn(b"disagrees with the table's fields", out)
                     after = self.get("T.DBF")
                     self.assertEqual(after, mended(data), out[-300:])
@@ -249,7 +252,7 @@ class CrashStates(ToolCase):
                     for subset in itertools.combinations(changes, size):
                         self.put("T.DBF", apply(data, list(subset)))
                         status, out, _ = self.run_tool("T.DBF", "/F")
-                        self.assertEqual(status, 0)
+                        self.assertEqual(status, harness.status_for(out))
                         after = self.get("T.DBF")
                         if out.endswith(b"  Ok, no errors detected\r\n"):
                             self.assertEqual(after[:-1], good[:-1], subset)

@@ -133,7 +133,7 @@ class Dialogs(ToolCase):
                 term.wait_for(b"Information")
                 term.wait_for(b"without warranty")
                 term.send(key)
-                self.assertEqual(term.finish(), (0, HEAD + USAGE))
+                self.assertEqual(term.finish(), (16, HEAD + USAGE))
 
     def test_success_dialog_after_the_report(self):
         self.put("T.DBF", table(4))
@@ -164,7 +164,7 @@ class Dialogs(ToolCase):
                     term.wait_for(b"error corrected")
                     term.send(b"\r")
                 status, out = term.finish()
-                self.assertEqual(status, 0)
+                self.assertEqual(status, 1 if repaired else 4)
                 mismatch = HEAD + opened(b"T.DBF") + report(
                     b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)") + b"\r\n"
                 if repaired:
@@ -182,7 +182,7 @@ class Dialogs(ToolCase):
         term.wait_for(b"Correct this error?")
         term.send(b"\x1b")
         status, out = term.finish()
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 4)
         self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-60:])
         self.assertEqual(self.get("T.DBF"), damaged)
 
@@ -207,7 +207,7 @@ class Dialogs(ToolCase):
                 term.wait_for(b"File changed since the check")
                 term.send(b"\r")
                 status, out = term.finish()
-                self.assertEqual(status, 0)
+                self.assertEqual(status, 4)
                 self.assertTrue(out.endswith(shown + b"\r\n\r\n\r\n  File changed since the check, nothing "
                                                      b"corrected\r\n"), out[-120:])
                 self.assertEqual(self.get("T.DBF"), changed)
@@ -259,7 +259,7 @@ class Dialogs(ToolCase):
         os.close(other)
         term.send(b"\x1b")
         status, out = term.finish()
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 4)
         with open(self.path("stty.txt")) as f:
             self.assertIn("eof = ^B", f.read())
         self.assertEqual(self.get("T.DBF"), damaged)
@@ -278,7 +278,7 @@ class Dialogs(ToolCase):
         os.kill(tool, 0)
         term.send(b"\x1b")
         status, out = term.finish()
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 4)
         self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-60:])
         self.assertEqual(self.get("T.DBF"), damaged)
 
@@ -304,8 +304,8 @@ class Dialogs(ToolCase):
                 self.put("T.DBF", damaged)
                 term = Terminal(self, ["T.DBF"], env={"TERM": term_type})
                 status, out = term.finish()
-                self.assertEqual(status, 0)
-                self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"))
+                self.assertEqual(status, 4)
+                self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n" + harness.NOT_ASKED), out[-120:])
                 self.assertEqual(self.get("T.DBF"), damaged)
                 self.assertEqual(term.screen, b"")
 

@@ -31,7 +31,9 @@ UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was correcte
 # repair adds), read@6 (the partial record); before the changes: length@3,
 # read@7 (the header), read@8 (every byte after the last record, holes too);
 # the writes, the new length, the flush and the one close.
-# (fault, exit status, standard output, table afterwards, what standard error says)
+# (fault, exit status of the Windows build, standard output, table afterwards,
+# what standard error says). The POSIX build's status follows from the outcome
+# (expected_status).
 CASES = [
     ("open@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
     ("identity@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
@@ -80,13 +82,25 @@ WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12
                   None)]
 
 
+# What standard error says became of the table, as the bits of its outcome.
+SAID_BITS = {UNCHANGED: 0, CORRECTED: 1, b"did not finish": 12}
+
+
+def expected_status(windows, out, said):
+    """On POSIX a failed output is bit 8, or-ed with the outcome the table had
+    reached; otherwise the outcome's bits."""
+    if harness.WINDOWS:
+        return windows
+    return 8 | SAID_BITS[said] if said else harness.status_for(out)
+
+
 class Faults(ToolCase):
     def test_every_fault_on_the_repair_path(self):
         for fault, status, out, after, said in CASES + (WINDOWS_CASES if harness.WINDOWS else POSIX_CASES):
             with self.subTest(fault=fault):
                 self.put("T.DBF", DAMAGED)
                 got_status, got_out, err = self.run_tool("T.DBF", "/F", env={"HDRMEND_FAULT": fault or ""})
-                self.assertEqual(got_status, status)
+                self.assertEqual(got_status, expected_status(status, out, said))
                 self.assertEqual(got_out, out)
                 self.assertEqual(err != b"", status == 1, err)
                 if said:
@@ -102,9 +116,9 @@ class Faults(ToolCase):
         # the fault line would go over its header. Standard output closed: the
         # report goes nowhere, but nothing else reaches the table either.
         # (descriptors closed, fault, exit status, table afterwards)
-        cases = [((2,), "out@5", 1, REPAIRED), ((2,), "write@2,out@5", 1, header(4) + DAMAGED[12:]),
-                 ((1,), "out@5", 1, REPAIRED), ((1,), None, 0, REPAIRED),
-                 ((1, 2), "out@4", 1, DAMAGED), ((1, 2), "out@6", 1, REPAIRED)]
+        cases = [((2,), "out@5", 9, REPAIRED), ((2,), "write@2,out@5", 12, header(4) + DAMAGED[12:]),
+                 ((1,), "out@5", 9, REPAIRED), ((1,), None, 1, REPAIRED),
+                 ((1, 2), "out@4", 8, DAMAGED), ((1, 2), "out@6", 9, REPAIRED)]
         for closed, fault, status, after in cases:
             with self.subTest(closed=closed, fault=fault):
                 self.put("T.DBF", DAMAGED)
@@ -118,10 +132,12 @@ class Faults(ToolCase):
 
     def test_faults_on_the_usage_and_success_paths(self):
         self.put("OK.DBF", table(2))
-        for args, fault, out in [([], "out@2", HEAD), (["OK.DBF", "/F"], "out@4", HEAD + opened(b"OK.DBF"))]:
+        # The usage is bit 16 whether or not its output failed.
+        cases = [([], "out@2", HEAD, 16 | 8), (["OK.DBF", "/F"], "out@4", HEAD + opened(b"OK.DBF"), 8)]
+        for args, fault, out, posix in cases:
             with self.subTest(fault=fault):
                 status, got, err = self.run_tool(*args, env={"HDRMEND_FAULT": fault})
-                self.assertEqual((status, got), (1, out))
+                self.assertEqual((status, got), (1 if harness.WINDOWS else posix, out))
                 self.assertIn(b"input/output error", err)
         self.assertEqual(self.get("OK.DBF"), table(2))
 

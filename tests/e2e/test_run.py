@@ -17,13 +17,13 @@ class Usage(ToolCase):
         for args in ([], [""], ["", ""]):
             with self.subTest(args=args):
                 status, out, err = self.run_tool(*args)
-                self.assertEqual((status, out, err), (0, HEAD + USAGE, b""))
+                self.assertEqual((status, out, err), (harness.status(16), HEAD + USAGE, b""))
                 self.assertEqual(len(out), 429 if harness.WINDOWS else 425)
 
 
 class Conventions(ToolCase):
-    """Help and version in the way of the platform, as the only argument; no
-    dialog, no file opened. A table named like an option stays reachable."""
+    """Help and version in the way of the platform; no dialog, no file opened.
+    A table named like an option stays reachable."""
 
     def test_help_and_version(self):
         # Their lines end as the platform's text does: CR LF on Windows, LF
@@ -35,10 +35,10 @@ class Conventions(ToolCase):
                                                      b"  See man hdrmend for the whole story.\n")
             cases = [(["--help"], help_), (["-h"], help_), (["--version"], b"hdrmend 1.02\n"),
                      (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),
-                     (["--help", "/F"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
+                     (["--help", "/F"], help_), (["T.DBF", "-h"], help_)]
         for args, expected in cases:
             with self.subTest(args=args):
-                self.assertEqual(self.run_tool(*args), (0, expected, b""))
+                self.assertEqual(self.run_tool(*args), (harness.status_for(expected), expected, b""))
 
     @unittest.skipIf(harness.WINDOWS, "POSIX option names")
     def test_a_table_named_like_an_option(self):
@@ -52,7 +52,7 @@ class OpenAndRead(ToolCase):
         for path in ("C:\\DATA\\CLIENTS.DBF", "CLIENTS.DBF"):
             with self.subTest(path=path):
                 status, out, err = self.run_tool(path, "/F")
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual((status, err), (harness.status(8), b""))
                 self.assertEqual(out, HEAD + b"  Open file : %s ..   Cannot open file %s\r\n" % (
                     path.encode(), path.encode()))
                 self.assertEqual(len(out), 357 + 2 * len(path))
@@ -63,7 +63,7 @@ class OpenAndRead(ToolCase):
                 data = table(1)[:size]
                 self.put("SHORT.DBF", data)
                 status, out, err = self.run_tool("SHORT.DBF", "/F")
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual((status, err), (harness.status(8), b""))
                 self.assertEqual(out, HEAD + b"  Open file : SHORT.DBF ..   File read error !\r\n")
                 self.assertEqual(len(out), 357 + len("SHORT.DBF"))
                 self.assertEqual(self.get("SHORT.DBF"), data)
@@ -71,7 +71,7 @@ class OpenAndRead(ToolCase):
     def test_twelve_bytes_are_enough_to_read(self):
         self.put("T12.DBF", table(0, hsize=11, rsize=1, tail=b"")[:12])
         status, out, _ = self.run_tool("T12.DBF", "/F")
-        self.assertEqual(status, 0)
+        self.assertEqual(status, harness.status_for(out))
         self.assertTrue(out.startswith(HEAD + opened(b"T12.DBF") + b"  File : T12.DBF\r\n"), out)
 
     def test_quoted_path_with_blanks(self):
@@ -83,7 +83,7 @@ class OpenAndRead(ToolCase):
     def test_directory_is_not_a_table(self):
         os.mkdir(self.path("DIR.DBF"))
         status, out, _ = self.run_tool("DIR.DBF", "/F")
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : DIR.DBF ..   Cannot open file DIR.DBF\r\n"))
+        self.assertEqual((status, out), (harness.status(8), HEAD + b"  Open file : DIR.DBF ..   Cannot open file DIR.DBF\r\n"))
 
 
 @unittest.skipIf(os.name != "posix" or harness.WINDOWS, "POSIX file kinds")
@@ -91,7 +91,7 @@ class PosixOpen(ToolCase):
     def test_fifo_fails_at_once(self):
         os.mkfifo(self.path("PIPE.DBF"))
         status, out, _ = self.run_tool("PIPE.DBF", timeout=10)
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : PIPE.DBF ..   Cannot open file PIPE.DBF\r\n"))
+        self.assertEqual((status, out), (8, HEAD + b"  Open file : PIPE.DBF ..   Cannot open file PIPE.DBF\r\n"))
 
     def test_a_fifo_is_never_opened(self):
         # Opening a FIFO for writing would wake a reader waiting at its other
@@ -100,7 +100,7 @@ class PosixOpen(ToolCase):
         reader = subprocess.Popen([sys.executable, "-c", "open(%r, 'rb').read()" % self.path("WAIT.DBF")])
         self.addCleanup(lambda: reader.poll() is None and (reader.kill(), reader.wait()))
         status, out, _ = self.run_tool("WAIT.DBF", "/F", timeout=10)
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : WAIT.DBF ..   Cannot open file WAIT.DBF\r\n"))
+        self.assertEqual((status, out), (8, HEAD + b"  Open file : WAIT.DBF ..   Cannot open file WAIT.DBF\r\n"))
         with self.assertRaises(subprocess.TimeoutExpired):
             reader.wait(timeout=0.5)
 
@@ -132,7 +132,7 @@ class PosixOpen(ToolCase):
                 self.put(name, data)
                 os.chmod(self.path(name), 0o444)
                 status, out, err = self.run_tool(name, "/F", tool=tool)
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual((status, err), (harness.status_for(out), b""))
                 self.assertEqual(out, HEAD + opened(name.encode()) + expected)
                 self.assertEqual(self.get(name), data)
 
@@ -165,12 +165,15 @@ class WindowsNames(ToolCase):
         damaged, sound = table(5, records=6), table(5)
         self.put("abc.dbf", damaged)
         self.put("\u0101bc.dbf", sound)
-        for switch in ("/F", "/\uff26"):     # a fullwidth F is no switch either
-            status, out, _ = self.run_tool("\u0101bc.dbf", switch, env=self.UTF8)
-            self.assertEqual(status, 0)
-            # Redirected output gets the ANSI code page; a character it lacks shows as '?'.
-            self.assertEqual(out, HEAD + opened(b"?bc.dbf") + report(b"?bc.dbf", 5, 193, 72, len(sound)) +
-                             b"  Ok, no errors detected\r\n")
+        status, out, _ = self.run_tool("\u0101bc.dbf", "/F", env=self.UTF8)
+        self.assertEqual(status, 0)
+        # Redirected output gets the ANSI code page; a character it lacks shows as '?'.
+        self.assertEqual(out, HEAD + opened(b"?bc.dbf") + report(b"?bc.dbf", 5, 193, 72, len(sound)) +
+                         b"  Ok, no errors detected\r\n")
+        # A fullwidth F is no switch of ours: the usage, and nothing opened.
+        status, out, err = self.run_tool("abc.dbf", "/\uff26", env=self.UTF8)
+        self.assertEqual((status, out, err), (0, HEAD + harness.USAGE,
+                                              b"hdrmend.exe: unknown switch /?, nothing checked\r\n"))
         self.assertEqual((self.get("abc.dbf"), self.get("\u0101bc.dbf")), (damaged, sound))
 
     def test_names_outside_the_code_page_and_beyond_260_characters(self):
@@ -249,28 +252,39 @@ class WindowsNames(ToolCase):
 
 
 class Switch(ToolCase):
-    """Only "/F" or "/f" as argument 2 suppresses the dialogs. With no terminal the
-    repair question counts as No, so a table that gets mended proves the switch."""
+    """"/F" or "/f" anywhere suppresses the dialogs; other words that begin as the
+    platform's switches do are mistakes, and nothing is opened. With no
+    terminal the repair question counts as No, so a table that gets mended
+    proves the switch."""
 
     def test_switch_forms(self):
+        # (arguments after the table, mended on POSIX, mended on Windows)
         cases = [
-            (["/F"], True), (["/f"], True), (["/F", "EXTRA"], True),
-            (["-F"], False), (["F"], False), (["/FORCE"], False), (["/F!"], False),
-            (["/F "], False), (["/X", "/F"], False), ([], False),
+            (["/F"], True, True), (["/f"], True, True), (["/F", "EXTRA"], True, True),
+            (["/X", "/F"], True, False),          # /X: a path on POSIX, an unknown switch on Windows
+            (["-F"], False, False), (["F"], False, False), (["/FORCE"], False, False), (["/F!"], False, False),
+            (["/F "], False, False), ([], False, False),
         ]
-        for extra, fixes in cases:
+        for extra, posix, windows in cases:
             with self.subTest(extra=extra):
                 damaged = table(5, records=6)
                 self.put("T.DBF", damaged)
                 status, out, _ = self.run_tool("T.DBF", *extra)
-                self.assertEqual(status, 0)
-                self.assertEqual(self.get("T.DBF") != damaged, fixes)
-                if not fixes:
-                    self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n\r\n"), out[-80:])
+                self.assertEqual(self.get("T.DBF") != damaged, windows if harness.WINDOWS else posix)
+                if extra == []:
+                    self.assertTrue(out.endswith(b"(+0 bytes)\r\n\r\n\r\n" + harness.NOT_ASKED), out[-120:])
+                    self.assertEqual(status, harness.status(4))
 
-    def test_switch_alone_is_the_table_path(self):
+    def test_switch_before_the_table(self):
+        damaged = table(5, records=6)
+        self.put("T.DBF", damaged)
+        status, out, _ = self.run_tool("/F", "T.DBF")
+        self.assertEqual((status, out), (harness.status(1), HEAD + opened(b"T.DBF") + report(
+            b"T.DBF", 5, 193, 72, len(damaged), error=b"6(+0 bytes)") + b"\r\n  Ok, error corrected\r\n\r\n"))
+
+    def test_switch_alone_names_no_table(self):
         status, out, _ = self.run_tool("/F")
-        self.assertEqual((status, out), (0, HEAD + b"  Open file : /F ..   Cannot open file /F\r\n"))
+        self.assertEqual((status, out), (harness.status(16), HEAD + USAGE))
 
 
 @unittest.skipIf(not os.path.exists("/dev/full"), "needs /dev/full")
@@ -280,15 +294,17 @@ class FailedOutput(ToolCase):
         damaged = table(5, records=6)
         self.put("T.DBF", damaged)
         failed = b"hdrmend: input/output error writing to standard output"
-        no_table = [[], ["/?"]] if harness.WINDOWS else [[], ["--help"], ["-h"], ["--version"]]
-        cases = [(args, failed + b"\r\n") for args in no_table] + [
-            (["T.DBF", "/F"], failed + b"; the table was left unchanged\r\n"),
-            (["T.DBF"], failed + b"; the table was left unchanged\r\n")]
-        for args, expected in cases:
+        # POSIX: the output's bit 8, with the usage's 16 where no table is named.
+        no_table = [([], 1), (["/?"], 1)] if harness.WINDOWS else [([], 24), (["--help"], 8), (["-h"], 8),
+                                                                    (["--version"], 8)]
+        cases = [(args, status, failed + b"\r\n") for args, status in no_table] + [
+            (["T.DBF", "/F"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged\r\n"),
+            (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged\r\n")]
+        for args, expected_status, expected in cases:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
                     status, _, err = self.run_tool(*args, stdout=full)
-                self.assertEqual((status, err), (1, expected))
+                self.assertEqual((status, err), (expected_status, expected))
                 self.assertEqual(self.get("T.DBF"), damaged)
 
     def test_reader_gone_is_a_failed_write(self):
@@ -299,7 +315,7 @@ class FailedOutput(ToolCase):
             status, _, err = self.run_tool("T.DBF", "/F", stdout=writer)
         finally:
             os.close(writer)
-        self.assertEqual(status, 1)
+        self.assertEqual(status, 1 if harness.WINDOWS else 8)
         self.assertIn(b"input/output error", err)
 
 

@@ -1,19 +1,70 @@
-// The switch rule and the console form of a notice.
+// The command line, the console form of a notice, the exit status, the
+// summary of several tables and the shapefile index's count.
+#include "../../app/Arguments.h"
 #include "../../app/Notices.h"
-#include "../../app/Run.h"
+#include "../../app/Shapes.h"
+#include "../../app/Status.h"
+#include "../../app/Tables.h"
 
 #include <gtest/gtest.h>
 
-TEST(Run, OnlyAWholeSlashFAsSecondArgumentIsTheSwitch)
+static const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr, "\n", '-',
+                                  "--", true};
+static const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n", '/',
+                                    nullptr,
+                                    false};
+
+static std::string Joined(const std::vector<std::string>& words)
 {
-    const struct { int Count; const char* Second; bool Force; } Cases[] = {
-        {2, "/F", true}, {2, "/f", true}, {3, "/F", true},
-        {1, "/F", false},    // a lone /F is the table path
-        {2, "-F", false}, {2, "F", false}, {2, "/FORCE", false}, {2, "/F!", false},
-        {2, "/F ", false}, {2, " /F", false}, {2, "", false}, {2, "/", false},
+    std::string text;
+    for (const std::string& word : words)
+        text += "[" + word + "]";
+    return text;
+}
+
+TEST(Arguments, TablesSwitchesHelpAndMistakes)
+{
+    const struct {
+        const TBuildNames* Names;
+        std::vector<std::string> Words;
+        const char* Tables;
+        bool Force;
+        TConvention Asked;
+        const char* Unknown;
+    } Cases[] = {
+        {&Posix, {"T.DBF", "/F"}, "[T.DBF]", true, cvNone, ""},
+        {&Posix, {"T.DBF", "/f"}, "[T.DBF]", true, cvNone, ""},
+        {&Posix, {"/F", "A.DBF", "B.DBF"}, "[A.DBF][B.DBF]", true, cvNone, ""},
+        {&Posix, {"A.DBF", "B.DBF", "/F", "C.DBF"}, "[A.DBF][B.DBF][C.DBF]", true, cvNone, ""},
+        {&Posix, {"/F"}, "", true, cvNone, ""},                         // a switch, no table
+        {&Posix, {"T.DBF", "/FORCE"}, "[T.DBF][/FORCE]", false, cvNone, ""},   // a path on POSIX
+        {&Posix, {"T.DBF", "/F "}, "[T.DBF][/F ]", false, cvNone, ""},
+        {&Posix, {"T.DBF", "-f"}, "[T.DBF]", false, cvNone, "-f"},
+        {&Posix, {"--fix", "T.DBF", "-x"}, "[T.DBF]", false, cvNone, "--fix"},
+        {&Posix, {"-"}, "", false, cvNone, "-"},
+        {&Posix, {"/F", "--", "-x.dbf", "/F", "--help", "--"}, "[-x.dbf][/F][--help][--]", true, cvNone, ""},
+        {&Posix, {"--help"}, "", false, cvHelp, ""},
+        {&Posix, {"-h", "T.DBF"}, "[T.DBF]", false, cvHelp, ""},
+        {&Posix, {"--version"}, "", false, cvVersion, ""},
+        {&Posix, {"./--help"}, "[./--help]", false, cvNone, ""},
+        {&Posix, {"--HELP"}, "", false, cvNone, "--HELP"},
+        {&Posix, {"/?"}, "[/?]", false, cvNone, ""},
+        {&Windows, {"/?"}, "", false, cvHelp, ""},
+        {&Windows, {"T.DBF", "/F"}, "[T.DBF]", true, cvNone, ""},
+        {&Windows, {"T.DBF", "/X"}, "[T.DBF]", false, cvNone, "/X"},
+        {&Windows, {"T.DBF", "/FORCE"}, "[T.DBF]", false, cvNone, "/FORCE"},
+        {&Windows, {"--help", "-x.dbf", "--"}, "[--help][-x.dbf][--]", false, cvNone, ""},
+        {&Windows, {"*.DBF", "/f"}, "[*.DBF]", true, cvNone, ""},
+        {&Windows, {}, "", false, cvNone, ""},
     };
-    for (const auto& c : Cases)
-        EXPECT_EQ(IsForceSwitch(c.Count, c.Second), c.Force) << c.Count << " '" << c.Second << "'";
+    for (const auto& c : Cases) {
+        TArguments read = ReadArguments(c.Words, *c.Names);
+        std::string words = Joined(c.Words);
+        EXPECT_EQ(Joined(read.Tables), c.Tables) << words;
+        EXPECT_EQ(read.Force, c.Force) << words;
+        EXPECT_EQ(read.Asked, c.Asked) << words;
+        EXPECT_EQ(read.Unknown, c.Unknown) << words;
+    }
 }
 
 TEST(Notices, ConsoleLineGetsTwoBlanksUnlessItStartsWithOne)
@@ -28,17 +79,59 @@ TEST(Notices, ConsoleLineGetsTwoBlanksUnlessItStartsWithOne)
         EXPECT_EQ(NoticeLine(c.Message), c.Line);
 }
 
-TEST(Run, HelpAndVersionOnlyAsTheOnlyArgument)
+TEST(Status, FsckBitsOnPosixAndTheFirstVersionsZeroOnWindows)
 {
-    const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr, "\n"};
-    const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n"};
-    const struct { const TBuildNames* Names; int Count; const char* First; TConvention Asked; } Cases[] = {
-        {&Posix, 1, "--help", cvHelp}, {&Posix, 1, "-h", cvHelp}, {&Posix, 1, "--version", cvVersion},
-        {&Posix, 2, "--help", cvNone},     // with a second argument it names a table
-        {&Posix, 1, "./--help", cvNone}, {&Posix, 1, "/?", cvNone}, {&Posix, 1, "--HELP", cvNone},
-        {&Windows, 1, "/?", cvHelp}, {&Windows, 1, "--help", cvNone}, {&Windows, 1, "--version", cvNone},
-        {&Windows, 0, "", cvNone},
+    const struct { std::vector<TTableOutcome> Outcomes; bool Usage, Failed; int Posix, Windows; } Cases[] = {
+        {{ocSound}, false, false, 0, 0},
+        {{ocSound, ocSound}, false, false, 0, 0},
+        {{ocCorrected}, false, false, 1, 0},
+        {{ocNotCorrected}, false, false, 4, 0},
+        {{ocRefused}, false, false, 4, 0},
+        {{ocNotOpened}, false, false, 8, 0},
+        {{ocWriteFailed}, false, false, 12, 0},
+        {{ocSound, ocCorrected, ocRefused}, false, false, 5, 0},
+        {{ocCorrected, ocNotOpened, ocNotCorrected}, false, false, 13, 0},
+        {{}, true, false, 16, 0},
+        {{ocCorrected}, false, true, 9, 1},
+        {{}, false, true, 8, 1},
+    };
+    for (const auto& c : Cases) {
+        int bits = c.Usage ? UsageBits : 0;
+        for (TTableOutcome outcome : c.Outcomes)
+            bits |= OutcomeBits(outcome);
+        EXPECT_EQ(ExitStatus(bits, c.Failed, true), c.Posix) << c.Outcomes.size();
+        EXPECT_EQ(ExitStatus(bits, c.Failed, false), c.Windows) << c.Outcomes.size();
+    }
+}
+
+TEST(Tables, SummaryCountsTheOutcomesThatOccur)
+{
+    EXPECT_EQ(SummaryLine({ocSound, ocSound}), "  Summary of 2 tables: 2 sound\r\n");
+    EXPECT_EQ(SummaryLine({ocNotOpened, ocRefused, ocSound, ocCorrected, ocNotCorrected, ocSound, ocWriteFailed}),
+              "  Summary of 7 tables: 2 sound, 1 corrected, 1 not corrected, 1 refused, 1 not opened or read, "
+              "1 failed while correcting\r\n");
+}
+
+TEST(Shapes, AnIndexCountsItsShapesByItsLength)
+{
+    auto head = [](std::uint32_t code, std::uint32_t words) {
+        std::vector<unsigned char> bytes(28, 0);
+        for (int i = 0; i < 4; i++) {
+            bytes[i] = static_cast<unsigned char>(code >> (24 - 8 * i));
+            bytes[24 + i] = static_cast<unsigned char>(words >> (24 - 8 * i));
+        }
+        return bytes;
+    };
+    const struct { std::uint32_t Code, Words; std::int64_t Length, Shapes; } Cases[] = {
+        {9994, 50 + 4 * 220, 100 + 8 * 220, 220},
+        {9994, 50, 100, 0},
+        {9994, 50 + 4 * 220, 100 + 8 * 219, -1},     // the header's length is not the file's
+        {9994, 54, 108, 1},
+        {9994, 51, 102, -1},                         // not 100 bytes and whole entries
+        {9994, 40, 80, -1},
+        {0x0A270000, 50 + 4 * 3, 124, -1},           // the magic number little-endian
+        {0, 50, 100, -1},
     };
     for (const auto& c : Cases)
-        EXPECT_EQ(ConventionAsked(c.Count, c.First, *c.Names), c.Asked) << c.First;
+        EXPECT_EQ(IndexedShapes(head(c.Code, c.Words).data(), c.Length), c.Shapes) << c.Length;
 }

@@ -1,0 +1,22 @@
+// The command line as the tool reads it: the switch, help or version, an
+// unknown switch, and the tables in the order given. Pure, so that every form
+// is tested on every build host.
+#pragma once
+
+#include "../platform/Platform.h"
+
+#include <string>
+#include <vector>
+
+// An argument that asks for help or the version in this build's own
+// convention (--help, /?) instead of naming a table.
+enum TConvention { cvNone, cvHelp, cvVersion };
+
+struct TArguments {
+    std::vector<std::string> Tables;
+    bool Force = false;           // "/F" or "/f" anywhere before the end of switches
+    TConvention Asked = cvNone;
+    std::string Unknown;          // the first argument that is no switch of ours, or empty
+};
+
+TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names);

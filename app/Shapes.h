@@ -1,0 +1,16 @@
+// A shapefile's table beside its shapes: the index (.shx) of the same base
+// name lists one entry per shape, and the table should hold one record per
+// shape. The note only tells; it never changes what the check or repair does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The shapes an index lists, from its first 28 bytes and its length; -1 when
+// the bytes are not those of a shapefile index of that length.
+std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t length);
+
+// "  Note: NAME.shx lists n shapes; the table holds m records" with its line
+// end, where such an index stands beside the table and n differs from
+// records; otherwise empty.
+std::string ShapeNote(const std::string& tablePath, std::int64_t records);

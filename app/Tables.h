@@ -1,0 +1,19 @@
+// Several tables in one run: each gets its part of the output, from its
+// "Open file" line to its outcome (and a note on its shapes), and a run of two
+// or more ends with one line that counts the outcomes.
+#pragma once
+
+#include "Outcome.h"
+
+#include <string>
+#include <vector>
+
+// Checks every table in turn with CheckOne; the banner is out already.
+void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path));
+
+// The question was answered No, or could not be asked at all.
+void NotCorrected(bool notAsked);
+
+// "  Summary of n tables: ..." with its line end, counting the outcomes that
+// occur, in a fixed order.
+std::string SummaryLine(const std::vector<TTableOutcome>& outcomes);
