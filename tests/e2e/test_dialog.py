@@ -22,7 +22,8 @@ class Terminal:
     terminal itself ("tty"). The test keeps the terminal's other side open, to
     see its modes after the tool has gone."""
 
-    def __init__(self, case, args, env=None, stdout="file", shell=False, ignored=()):
+    def __init__(self, case, args, env=None, stdout="file", shell=False, ignored=(), tool=None):
+        tool = tool or harness.TOOL
         self.out_path = case.path("stdout.bin")
         self.pipe = None
         if stdout == "pipe":
@@ -50,8 +51,8 @@ class Terminal:
                     # The shell leads the terminal's session and outlives the
                     # tool, so the terminal's modes can still be read after it.
                     script = '"$@"; s=$?; stty -a > stty.txt; exit $s'
-                    os.execvp("sh", ["sh", "-c", script, "sh"] + harness.TOOL + list(args))
-                os.execvp(harness.TOOL[0], harness.TOOL + list(args))
+                    os.execvp("sh", ["sh", "-c", script, "sh"] + tool + list(args))
+                os.execvp(tool[0], tool + list(args))
             finally:
                 os._exit(127)
         os.close(out)
@@ -211,6 +212,41 @@ class Dialogs(ToolCase):
                 self.assertTrue(out.endswith(shown + b"\r\n\r\n\r\n  File changed since the check, nothing "
                                                      b"corrected\r\n"), out[-120:])
                 self.assertEqual(self.get("T.DBF"), changed)
+
+    def test_another_file_under_the_tables_name_is_left_alone(self):
+        # While the question waits, a file is renamed onto the table's name:
+        # same header, same length, a record changed past the first 64 KiB
+        # (which the check keeps), so that only its identity tells it from the
+        # table checked. The test build can also report another identity at
+        # the open after the question.
+        damaged = table(5, records=1000, tail=b" " + b"P" * 8)
+        other = damaged[:193 + 990 * 72] + b" " + b"X" * 71 + damaged[193 + 991 * 72:]
+        faults = os.path.join(os.path.dirname(harness.TOOL[-1]), "hdrmend-faults")
+        cases = [("renamed onto its name", None, {}), ("another identity at the open", faults,
+                                                        {"HDRMEND_FAULT": "identity@2=other"})]
+        for name, tool, env in cases:
+            if tool and not os.path.exists(tool):
+                continue
+            with self.subTest(name):
+                self.put("T.DBF", damaged)
+                # A second name for the table checked, to see it afterwards.
+                if os.path.exists(self.path("CHECKED.DBF")):
+                    os.unlink(self.path("CHECKED.DBF"))
+                os.link(self.path("T.DBF"), self.path("CHECKED.DBF"))
+                term = Terminal(self, ["T.DBF"], env=env, tool=harness.TOOL[:-1] + [tool] if tool else None)
+                term.wait_for(b"Correct this error?")
+                if not tool:
+                    self.put("SWAP.DBF", other)
+                    os.rename(self.path("SWAP.DBF"), self.path("T.DBF"))
+                term.send(b"y")
+                term.wait_for(b"File changed since the check")
+                term.send(b"\r")
+                status, out = term.finish()
+                self.assertEqual(status, 4)
+                self.assertTrue(out.endswith(b"1000(+8 bytes)\r\n\r\n\r\n  File changed since the check, nothing "
+                                             b"corrected\r\n"), out[-120:])
+                self.assertEqual(self.get("T.DBF"), damaged if tool else other)
+                self.assertEqual(self.get("CHECKED.DBF"), damaged)
 
     def test_a_signal_while_the_dialog_is_up_restores_the_terminal(self):
         # The process ends by the signal itself (the shell shows 128 + n), the
