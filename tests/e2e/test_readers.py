@@ -117,7 +117,7 @@ class Readers(ToolCase):
         self.assertEqual([dict(r) for r in dbfread.DBF(self.path("V.DBF"))], records(PEOPLE))
 
 
-@unittest.skipIf(dbf is None or ogr is None, "needs python3-dbfread, gdal-bin and python3-gdal")
+@unittest.skipIf(dbf is None or ogr is None, "needs python3-dbf, python3-dbfread, gdal-bin and python3-gdal")
 class OctaveReaders(ToolCase):
     """octave-io flags every record 0x00 and writes no end byte: its finished
     table is mended by adding that byte, and its damaged ones are restored to
