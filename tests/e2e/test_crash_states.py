@@ -184,15 +184,14 @@ class CrashStates(ToolCase):
     def writers(self):
         """(name, folder, table file, before, changes) for each traced writer."""
         runs = []
-        octave = [("octave-io, new table", None, harness.octave_dbfwrite("T.DBF", ("NAME", "AGE"), OCTAVE_ROWS),
-                   "T.DBF")] if shutil.which("octave-cli") else []
         for name, setup, command, target in [
             ("python3-dbf, new table", None, dbf_writer(ROWS), "T.DBF"),
             ("python3-dbf, appending", dbf_writer(ROWS[:2]), dbf_writer(MORE, new=False), "T.DBF"),
             ("ogr2ogr, new table", None, ["ogr2ogr", "-f", "ESRI Shapefile", "T.dbf", "a.csv"], "T.dbf"),
             ("ogr2ogr -append", ["ogr2ogr", "-f", "ESRI Shapefile", "T.dbf", "a.csv"],
              ["ogr2ogr", "-append", "-f", "ESRI Shapefile", "T.dbf", "b.csv"], "T.dbf"),
-        ] + octave:
+            ("octave-io, new table", None, harness.octave_dbfwrite("T.DBF", ("NAME", "AGE"), OCTAVE_ROWS), "T.DBF"),
+        ]:
             folder = self.path(re.sub(r"\W+", "-", name))
             os.mkdir(folder)
             csv_file(folder, "a.csv", ROWS)
@@ -200,6 +199,8 @@ class CrashStates(ToolCase):
             if setup:
                 subprocess.run(setup, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             before, ops = trace(command, folder, target, any_status=name.startswith("octave"))
+            # Without octave-cli or its io package (strace cannot start the
+            # one, octave stops at loading the other) the table is never opened.
             if name.startswith("octave") and not ops:
                 why = harness.octave_missing()
                 self.assertTrue(why, "octave-io wrote nothing")
