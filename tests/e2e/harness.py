@@ -9,6 +9,7 @@ no standard input, as CI runs it; the dialogs then cannot be shown.
 """
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -121,6 +122,64 @@ def status_for(out):
         if line in out:
             return status(bits)
     return status(4)
+
+
+# octave-io's dbfwrite (Debian packages octave and octave-io) flags every
+# record 0x00 and ends its table right after the last record. Octave starts
+# slowly: each suite writes its tables once and copies them. Neither the
+# user's settings nor a history file take part.
+OCTAVE = ["octave-cli", "--no-gui", "--norc", "--no-history", "-q"]
+
+
+def octave_dbfwrite(name, columns, rows):
+    """The command by which octave-io writes `rows` (tuples of texts, integers
+    and truth values: C, N and L columns) to the table `name`."""
+    cell = lambda v: ("true" if v else "false") if isinstance(v, bool) else \
+        '"%s"' % v if isinstance(v, str) else "%d" % v
+    data = ";".join(",".join(cell(v) for v in row) for row in rows)
+    return OCTAVE + ["--eval", 'pkg load io; dbfwrite("%s", {%s;%s});' % (name, ",".join(map(cell, columns)), data)]
+
+
+def octave_table(folder, name, columns, rows):
+    """Writes the table with octave-io and returns its bytes. Octave may end
+    with an error of its own after the table is written ("ignoring const
+    execution_exception while preparing to exit"), so the file judges.
+    Raises SkipTest where octave-cli or its io package is missing."""
+    path = os.path.join(folder, name)
+    if shutil.which("octave-cli"):
+        subprocess.run(octave_dbfwrite(name, columns, rows), cwd=folder, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    if not os.path.exists(path):
+        why = octave_missing()
+        if why:
+            raise unittest.SkipTest(why)
+        raise AssertionError("octave-io wrote no table %s" % name)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def octave_missing():
+    """Why octave-io cannot write tables here, or None: octave-cli must be on
+    PATH and its io package installed. Asked of octave only after a write
+    failed: it starts slowly."""
+    if not shutil.which("octave-cli"):
+        return "needs octave-cli (Debian package octave)"
+    proc = subprocess.run(OCTAVE + ["--eval", 'pkg load io; disp(exist("dbfwrite"))'], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=300)
+    return None if proc.stdout.split() == [b"2"] else "needs octave-io (Debian package octave-io)"
+
+
+def dbfread_records(path):
+    """The records python3-dbfread reads, as lists of values. It reads only
+    records flagged ' ' (and '*' as deleted ones): a table whose first record
+    is flagged 0x00, as octave-io flags every record, is read under that flag
+    by the reader's own loop."""
+    import dbfread
+    table = dbfread.DBF(path)
+    with open(path, "rb") as f:
+        f.seek(table.header.headerlen)
+        flagged_zero = f.read(1) == b"\0"
+    return [list(r.values()) for r in (table._iter_records(b"\0") if flagged_zero else table)]
 
 
 class ToolCase(unittest.TestCase):

@@ -1,11 +1,12 @@
-"""Damage as it really happens. Real writers (python3-dbf, GDAL's ogr2ogr) run
-under strace; their table is rebuilt as it stood after each of their writes
-and truncations, as if the writer had been killed there, and a power cut adds
-its own states: a write torn at a 512-byte boundary, the last writes lost with
-the length kept (zeros), and the finished table padded by a copy tool. For
-every state, hdrmend /F must leave exactly the bytes the rules call for, a
-second check must agree, and where the writer's header was whole and nothing
-was lost, dbfread and GDAL must read every record kept.
+"""Damage as it really happens. Real writers (python3-dbf, GDAL's ogr2ogr,
+octave-io's dbfwrite) run under strace; their table is rebuilt as it stood
+after each of their writes and truncations, as if the writer had been killed
+there, and a power cut adds its own states: a write torn at a 512-byte
+boundary, the last writes lost with the length kept (zeros), and the finished
+table padded by a copy tool. For every state, hdrmend /F must leave exactly the
+bytes the rules call for, a second check must agree, and where the writer's
+header was whole and nothing was lost, dbfread and GDAL must read every record
+kept.
 
 Then hdrmend is the writer: a power cut before its flush may keep any subset of
 its writes and its truncation; a second run must then give the table that an
@@ -32,6 +33,9 @@ except ImportError:      # reported as a skip below, never as a pass
 HAVE_TOOLS = dbf is not None and shutil.which("strace") and shutil.which("ogr2ogr")
 ROWS = [("Ada", 36), ("Alan", 41), ("Grace", 85), ("Edsger", 72), ("Barbara", 84)]
 MORE = [("Donald", 86), ("Niklaus", 89), ("Frances", 88)]
+# octave-io writes all its records at once: enough of them that a power cut
+# tears that write at 512 bytes.
+OCTAVE_ROWS = [(n, a + k) for k in (0, 100) for n, a in ROWS + MORE]
 # Under wine every run starts a process of its own: a sample of the states.
 SAMPLE = 9 if harness.WINDOWS else 1
 
@@ -51,10 +55,12 @@ def csv_file(folder, name, rows):
         f.write("name,age\n" + "".join("%s,%d\n" % r for r in rows))
 
 
-def trace(command, folder, target, env=None):
+def trace(command, folder, target, env=None, any_status=False):
     """Runs command under strace in folder; returns the table's bytes before it
     ran and the list of changes it made to target, in order:
-    ("write", offset, bytes), ("truncate", length) or ("sync",)."""
+    ("write", offset, bytes), ("truncate", length) or ("sync",). any_status:
+    for a writer whose exit status says nothing (octave may fail on its way
+    out after the table is written); its table judges."""
     path = os.path.join(folder, target)
     before = b""
     if os.path.exists(path):
@@ -66,7 +72,7 @@ def trace(command, folder, target, env=None):
                            "dup3"] + command, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                           env=dict(os.environ, **(env or {})))
     # The tool's own statuses are fsck's bits; anything else is strace's or a crash.
-    if not 0 <= proc.returncode < 16:
+    if not any_status and not 0 <= proc.returncode < 16:
         raise subprocess.CalledProcessError(proc.returncode, proc.args)
     ops, fds, positions = [], set(), {}
     text = lambda s: bytes.fromhex(s.replace("\\x", ""))
@@ -166,10 +172,10 @@ def records_by_readers(path):
     """The records as dbfread and as GDAL read them; each must read them all.
     Numbers come as numbers or as text, blanks as None or empty text."""
     value = lambda v: None if v is None or str(v).strip() == "" else int(v)
-    by_dbfread = [(list(r.values())[0] or "", value(list(r.values())[1])) for r in dbfread.DBF(path)]
+    by_dbfread = [((r[0] or "").strip(), value(r[1])) for r in harness.dbfread_records(path)]
     source = ogr.Open(path)
     layer = source.GetLayer(0)
-    by_gdal = [(f.GetField(0) or "", value(f.GetField(1))) for f in layer]
+    by_gdal = [((f.GetField(0) or "").strip(), value(f.GetField(1))) for f in layer]
     return by_dbfread, by_gdal, layer.GetFeatureCount()
 
 
@@ -184,6 +190,7 @@ class CrashStates(ToolCase):
             ("ogr2ogr, new table", None, ["ogr2ogr", "-f", "ESRI Shapefile", "T.dbf", "a.csv"], "T.dbf"),
             ("ogr2ogr -append", ["ogr2ogr", "-f", "ESRI Shapefile", "T.dbf", "a.csv"],
              ["ogr2ogr", "-append", "-f", "ESRI Shapefile", "T.dbf", "b.csv"], "T.dbf"),
+            ("octave-io, new table", None, harness.octave_dbfwrite("T.DBF", ("NAME", "AGE"), OCTAVE_ROWS), "T.DBF"),
         ]:
             folder = self.path(re.sub(r"\W+", "-", name))
             os.mkdir(folder)
@@ -191,8 +198,18 @@ class CrashStates(ToolCase):
             csv_file(folder, "b.csv", MORE)
             if setup:
                 subprocess.run(setup, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            before, ops = trace(command, folder, target)
+            before, ops = trace(command, folder, target, any_status=name.startswith("octave"))
+            # Without octave-cli or its io package (strace cannot start the
+            # one, octave stops at loading the other) the table is never opened.
+            if name.startswith("octave") and not ops:
+                why = harness.octave_missing()
+                self.assertTrue(why, "octave-io wrote nothing")
+                with self.subTest(writer=name):
+                    self.skipTest(why)
+                continue
             self.assertTrue(any(op[0] == "write" for op in ops), name)
+            with open(os.path.join(folder, target), "rb") as f:
+                self.assertEqual(f.read(), apply(before, [op for op in ops if op[0] != "sync"]), name)
             runs.append((name, folder, target, before, ops))
         return runs
 
