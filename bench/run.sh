@@ -160,6 +160,55 @@ print("| 4 GiB hole after the records | %.2f | within 1.1x the 1 KiB check | %.2
 print("| 256 MiB of zeros after the records | %.2f | within 1.3x dd | %.2f |" % (t["zeros"], t["zeros"] / t["dd"]))
 print("| dd bs=1M over those 256 MiB | %.2f | | |" % t["dd"])
 PY
+# The repair's pass: a table of 1 GiB of written records whose header counts
+# three fewer (records appended), repaired with /F, which reads every record
+# it keeps once; the count is put back before each run. Beside it dd reading
+# the same file (warm cache).
+/usr/bin/python3 - "$work" <<'PY'
+import os, struct, sys
+work = sys.argv[1]
+hsize, rsize = 65, 100
+count = ((1 << 30) - hsize - 1) // rsize
+head = struct.pack("<BBBBiHH", 3, 126, 12, 15, count - 3, hsize, rsize) + b"\0" * 20
+head += b"NAME".ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([rsize - 1, 0]) + b"\0" * 14 + b"\r"
+block = (b" " + b"x" * (rsize - 1)) * 10000
+with open(os.path.join(work, "big.dbf"), "wb") as f:
+    f.write(head)
+    left = count
+    while left > 0:
+        n = min(left, 10000)
+        f.write(block[:n * rsize])
+        left -= n
+    f.write(b"\x1a")
+with open(os.path.join(work, "count.bin"), "wb") as f:
+    f.write(struct.pack("<i", count - 3))
+PY
+cat "$work/big.dbf" >/dev/null   # warm cache
+restore="dd if=$work/count.bin of=$work/big.dbf bs=1 seek=4 conv=notrunc status=none"
+for row in "repair|$root/build-bench/hdrmend $work/big.dbf /F" "dd|dd if=$work/big.dbf of=/dev/null bs=1M status=none"; do
+  name=${row%%|*}
+  hyperfine -N --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
+    hyperfine --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null
+  /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
+    "$work/h.json" "$name" >> "$work/pass.tsv"
+done
+rm -f "$work/big.dbf"
+/usr/bin/python3 - "$work/pass.tsv" >> "$out" <<'PY'
+import sys
+t = dict((n, float(v)) for n, v in (l.split() for l in open(sys.argv[1]).read().splitlines()))
+print()
+print("## The repair's pass over its records")
+print()
+print("A table of 1 GiB of written records whose header counts three fewer,")
+print("repaired with /F: before it writes, it reads every record it keeps (their")
+print("flags and a sample of their fields). Beside it dd reading the same file")
+print("(warm cache).")
+print()
+print("| run | median wall (ms) | target | ratio |")
+print("|---|---:|---|---:|")
+print("| repair of the 1 GiB table | %.2f | within 1.5x dd | %.2f |" % (t["repair"], t["repair"] / t["dd"]))
+print("| dd bs=1M over the 1 GiB table | %.2f | | |" % t["dd"])
+PY
 cat >> "$out" <<'MD'
 
 ## Notes
@@ -189,8 +238,8 @@ cat >> "$out" <<'MD'
   on the table, the separate writes that put the progress line on the screen
   before the open, and the heap of its strings. On the damaged table they
   include the reads that confirm the sizes before anything is written (the
-  field list, a few records' flags, the records the repair adds) and the
-  read of every byte about to be cut.
+  field list, every record the repair keeps) and the read of every byte about
+  to be cut.
 - Mended: the first measurement showed hdrmend at twice the floor's wall time
   and memory. Every start loaded libstdc++, libgcc_s, libm, libncurses and
   libtinfo, though most runs never show a dialog. This benchmark builds with

@@ -1,5 +1,6 @@
 // What real field lists look like, from the 304 tables of our corpus of real
-// files (tests/corpus). Layouts: 32-byte descriptors from offset 32, and for
+// files as collected (tests/corpus keeps the 278 whose sources allow it to
+// be shared; the counts below are of all 304). Layouts: 32-byte descriptors from offset 32, and for
 // dBASE 7 (type bytes 0x04 and 0x8C) 48-byte ones from offset 68. The list
 // ends at a descriptor boundary with 0x0D (291 tables), 0x0A (5: shapelib,
 // PostGIS, DBD-XBase) or 0x00 (2: javadbf's bug-77 table, a mapshaper one), or

@@ -121,18 +121,34 @@ std::int64_t FirstColumn(const std::vector<bool>& columns)
     return -1;
 }
 
-// Slots [from, to), in reads of at most 1 MiB.
+// Slots [from, to), in reads of at most 1 MiB. Most slots are neither
+// sampled nor the end mark's, and begin with a flag followed by data: they
+// are counted at once, without a division or a call, so that the pass costs
+// little more than the read.
 bool LookAt(TLook& look, std::int64_t from, std::int64_t to)
 {
     const std::int64_t size = look.Header.RecordSize;
+    const std::int64_t plainFrom = EndSample, plainTo = std::min(look.Kept - EndSample, look.MarkSlot);
     while (from < to) {
         std::int64_t count = std::min(to - from, std::max<std::int64_t>(1, LargestRead / size));
         look.Buffer.resize(static_cast<std::size_t>(count * size));
         long got = look.Reader.ReadAt(look.Header.HeaderSize + from * size, look.Buffer.data(), look.Buffer.size());
         if (got != static_cast<long>(look.Buffer.size()))
             return false;
-        for (std::int64_t i = 0; i < count; i++)
-            Judge(look, look.Buffer.data() + i * size, size, from + i);
+        const unsigned char* slot = look.Buffer.data();
+        std::int64_t phase = from % look.Stride;   // index % Stride, kept without dividing
+        for (std::int64_t index = from; index < from + count; index++, slot += size) {
+            bool spread = phase == 0;
+            if (++phase == look.Stride)
+                phase = 0;
+            bool plain = index >= plainFrom && index < plainTo && !spread && size > 1;
+            if (plain && (slot[0] == ' ' || slot[0] == '*') && slot[1] != 0x00 && slot[1] != 0x1A &&
+                look.Result.Confirmed > 0) {
+                look.Result.Confirmed++;
+                continue;
+            }
+            Judge(look, slot, size, index);
+        }
         from += count;
     }
     return true;
