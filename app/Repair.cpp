@@ -40,8 +40,14 @@ static const char* RefusalWords(TRefusal refusal, bool longFields, TOtherReading
         return "Cannot correct: every record's flag is 0x00, and nothing else in the records confirms where they "
                "start";
     case rfFieldsOutOfForm:
-        return "Cannot correct: the records are not where the header's sizes put them (the fields of record %2, "
-               "at offset %1, do not hold what their types allow)";
+        return "Cannot correct: the fields of record %2, at offset %1, do not hold what their types allow; the "
+               "records may not be where the header's sizes put them";
+    case rfEndMarkInsideRecord:
+        return "Cannot correct: the table's own end-of-file mark at offset %1 stands inside a record, not where "
+               "one ends";
+    case rfEmptyBeforeRecords:
+        return "Cannot correct: past the header's count, record %2 at offset %1 holds nothing but zeros, and "
+               "records follow it";
     case rfHeaderSizeDenied:
         return "Cannot correct: the header size %1 disagrees with the table's fields, which end at %2";
     case rfFlagDenied: return "Cannot correct: no deletion flag at offset %1, where the header's sizes put record %2";
@@ -71,6 +77,7 @@ std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
     case rfFlagDenied:
     case rfNoRecordThere:
     case rfFieldsOutOfForm:
+    case rfEmptyBeforeRecords:
         numbers[0] = header.HeaderSize + plan.Detail * header.RecordSize;
         numbers[1] = plan.Detail + 1;
         break;

@@ -56,17 +56,16 @@ static bool NoHoles(std::int64_t from, std::int64_t to, std::vector<TByteRange>&
 }
 
 // Where the record size is one of two readings that the flags do not
-// confirm: do they confirm the other, in the first slots?
+// confirm: do they confirm the other?
 static TOtherReading LookAtOtherReading(TTable& table, const TTableReader& reader)
 {
     unsigned other = OtherReading(table.Evidence.Fields, Header.RecordSize);
     if (other == 0 || FlagsConfirmSize(table.Evidence.Flags))
         return orNone;
+    // Every slot under the other reading, as under the header's.
     TDbfHeader header = Header;
     header.RecordSize = static_cast<std::uint16_t>(other);
-    const std::int64_t Slots = 8;
-    TWitness flags = WitnessRecords(header, FileSize, std::min(Slots, WholeSlots(header, FileSize)), reader,
-                                    table.Evidence.Fields);
+    TWitness flags = WitnessRecords(header, FileSize, WholeSlots(header, FileSize), reader, table.Evidence.Fields);
     if (!flags.Read)
         return orNone;
     return FlagsConfirmSize(flags) ? orConfirmed : orDenied;

@@ -85,7 +85,9 @@ TRefusal RefusalByEvidence(const TDbfHeader& header, std::int64_t fileSize, std:
     // then show blanks.
     bool zerosOnly = evidence.HeaderFit != hfIfZeroFlags || flags.Confirmed == 0;
     if (!OneFlagConvention(flags) || !zerosOnly) {
-        plan.Detail = flags.FirstZeroFlag >= 0 ? flags.FirstZeroFlag : flags.FirstConfirmed;
+        // The first record flagged unlike the first one; with a header one
+        // short, the first record flagged with a blank.
+        plan.Detail = flags.FirstOtherFlag >= 0 ? flags.FirstOtherFlag : flags.FirstConfirmed;
         return rfNoRecordThere;
     }
     // Flags of 0x00 throughout: a writer's convention (octave-io), or a table
@@ -95,6 +97,16 @@ TRefusal RefusalByEvidence(const TDbfHeader& header, std::int64_t fileSize, std:
     bool octaveLayout = evidence.HeaderFit == hfIfZeroFlags;
     if (flags.ZeroFlags > 0 && (flags.ZeroColumn >= 0 || (flags.BlankColumn >= 0 && !octaveLayout)))
         return rfZeroFlagsUnconfirmed;
+    if (flags.EndMarkInsideRecord >= 0) {
+        plan.Detail = flags.EndMarkInsideRecord;
+        return rfEndMarkInsideRecord;
+    }
+    // Counted, such a slot would be a record of zeros; dropped, the records
+    // after it would move.
+    if (flags.EmptyBeforeData >= 0) {
+        plan.Detail = flags.EmptyBeforeData;
+        return rfEmptyBeforeRecords;
+    }
     if (!FormsConfirm(flags)) {
         plan.Detail = flags.FirstFormDenied >= 0 ? flags.FirstFormDenied : flags.FirstFormFailure;
         return rfFieldsOutOfForm;

@@ -12,7 +12,8 @@
 enum TRefusal {
     rfNone, rfNoRecordSize, rfSmallHeader, rfShortFile, rfTooManyRecords,
     rfRecordSizeDenied, rfHeaderSizeDenied, rfFlagDenied, rfNotATable, rfDataAfterEndMark, rfNotWritable,
-    rfNoLock, rfNoRecordThere, rfFieldsOutOfForm, rfZeroFlagsUnconfirmed,
+    rfNoLock, rfNoRecordThere, rfFieldsOutOfForm, rfZeroFlagsUnconfirmed, rfEndMarkInsideRecord,
+    rfEmptyBeforeRecords,
 };
 
 // Where the record size is one of the fields' two readings and the flags do

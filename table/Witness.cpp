@@ -29,6 +29,7 @@ struct TLook {
     // blanks or '*' so far.
     std::int64_t ZeroFlagSamples = 0;
     std::vector<bool> AllZero, AllBlank;
+    int FirstKind = 0;           // of the first slot holding data: 1 blank or '*', 2 0x00, 3 other
 };
 
 void JudgeColumns(TLook& look, const unsigned char* slot, std::int64_t length)
@@ -95,8 +96,16 @@ void Judge(TLook& look, const unsigned char* slot, std::int64_t length, std::int
     // packed or zapped away, not forgotten.
     if (index == look.MarkSlot && slot[0] == 0x1A)
         result.EndMarkAhead = true;
-    if (HoldsNoRecord(look, slot, length))
+    if (HoldsNoRecord(look, slot, length)) {
+        if (index >= look.MarkSlot && index < look.Kept && result.EmptyBeforeData < 0)
+            result.EmptyBeforeData = index;
         return;
+    }
+    int kind = slot[0] == ' ' || slot[0] == '*' ? 1 : slot[0] == 0x00 ? 2 : 3;
+    if (look.FirstKind == 0)
+        look.FirstKind = kind;
+    else if (kind != look.FirstKind && result.FirstOtherFlag < 0)
+        result.FirstOtherFlag = index;
     if (slot[0] == ' ' || slot[0] == '*') {
         if (result.Confirmed++ == 0)
             result.FirstConfirmed = index;
@@ -143,7 +152,7 @@ bool LookAt(TLook& look, std::int64_t from, std::int64_t to)
                 phase = 0;
             bool plain = index >= plainFrom && index < plainTo && !spread && size > 1;
             if (plain && (slot[0] == ' ' || slot[0] == '*') && slot[1] != 0x00 && slot[1] != 0x1A &&
-                look.Result.Confirmed > 0) {
+                look.FirstKind == 1) {
                 look.Result.Confirmed++;
                 continue;
             }
@@ -166,6 +175,9 @@ bool LookAtData(TLook& look, std::int64_t from, std::int64_t to)
         return false;
     for (const TByteRange& range : ranges) {
         std::int64_t first = std::max(from, (range.From - start) / size);
+        // Slots wholly in the hole before this range are zeros: empty.
+        if (first > from && from >= look.MarkSlot && look.Result.EmptyBeforeData < 0)
+            look.Result.EmptyBeforeData = from;
         std::int64_t last = std::min(to, (range.To - 1 - start) / size + 1);
         if (!LookAt(look, first, last))
             return false;
@@ -197,6 +209,42 @@ bool LookAtPartial(TLook& look, std::int64_t fileSize)
     return true;
 }
 
+// The writer ends its table in 0x1A, right after its last record (copy tools
+// may pad more of them). A run of 0x1A that begins inside a slot holding data
+// ends a record that is not where the sizes put it: bytes lost or put in
+// before it, or a record cut short and marked as ended. Cutting there would
+// cut a record's end.
+bool LookAtEndMark(TLook& look, std::int64_t fileSize)
+{
+    const std::int64_t size = look.Header.RecordSize, start = look.Header.HeaderSize;
+    // A file that ends after a whole slot has no mark of its own: bytes of
+    // 0x1A at its end are its last record's (a real table ends a field so).
+    if (size < 2 || fileSize <= start || (fileSize - start) % size == 0)
+        return true;
+    std::int64_t length = std::min<std::int64_t>(fileSize - start, 4 * size + 4096);
+    look.Buffer.resize(static_cast<std::size_t>(length));
+    std::int64_t from = fileSize - length;
+    if (look.Reader.ReadAt(from, look.Buffer.data(), look.Buffer.size()) != static_cast<long>(length))
+        return false;
+    std::int64_t mark = length;
+    while (mark > 0 && look.Buffer[mark - 1] == 0x1A)
+        mark--;
+    // No mark, or a run longer than what was read: nothing to tell.
+    if (mark == length || mark == 0)
+        return true;
+    // Where the run holds a slot's first byte, the mark may stand there, the
+    // bytes of 0x1A before it ending the last record's field.
+    std::int64_t offset = from + mark, slotStart = start + (offset - start) / size * size;
+    if (offset == slotStart || slotStart + size < fileSize || slotStart < from)
+        return true;
+    for (std::int64_t at = slotStart + 1 - from; at < mark; at++)
+        if (look.Buffer[at] != 0x00 && look.Buffer[at] != 0x1A) {
+            look.Result.EndMarkInsideRecord = offset;
+            break;
+        }
+    return true;
+}
+
 } // namespace
 
 TWitness WitnessRecords(const TDbfHeader& header, std::int64_t fileSize, std::int64_t newCount,
@@ -206,11 +254,12 @@ TWitness WitnessRecords(const TDbfHeader& header, std::int64_t fileSize, std::in
     bool longOffsets = fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength;
     std::int64_t kept = std::min(newCount, WholeSlots(header, fileSize));
     TLook look = {header, reader, fields, longOffsets, vouched, kept,
-                  std::max<std::int64_t>(1, kept / SpreadSample), TWitness(), {}, 0, {}, {}};
+                  std::max<std::int64_t>(1, kept / SpreadSample), TWitness(), {}, 0, {}, {}, 0};
     if (header.RecordSize == 0 || fileSize < header.HeaderSize)
         return look.Result;
     std::int64_t inside = std::min(vouched, kept);
-    bool read = LookAt(look, 0, inside) && LookAtData(look, inside, kept) && LookAtPartial(look, fileSize);
+    bool read = LookAt(look, 0, inside) && LookAtData(look, inside, kept) && LookAtPartial(look, fileSize) &&
+                LookAtEndMark(look, fileSize);
     // An end mark with nothing after it is just where the table ends.
     look.Result.EndMarkAhead = look.Result.EndMarkAhead && newCount > vouched;
     look.Result.Read = read;

@@ -19,7 +19,17 @@ struct TWitness {
     std::int64_t Confirmed = 0;    // slots holding data whose flag is ' ' or '*'
     std::int64_t ZeroFlags = 0;    // slots holding data whose flag is 0x00
     std::int64_t FirstConfirmed = -1, FirstZeroFlag = -1;
+    // The first slot holding data whose flag is not of the kind the first
+    // such slot has (a blank or '*', or 0x00); -1 when none.
+    std::int64_t FirstOtherFlag = -1;
     std::int64_t Denied = -1;      // the first slot holding data under any other flag; -1 when none
+    // A slot beyond the header's count that holds nothing, with records after
+    // it: what a crash leaves where a write was lost. -1 when none.
+    std::int64_t EmptyBeforeData = -1;
+    // The file ends in the writer's end-of-file mark (a run of 0x1A), and it
+    // stands inside a slot that holds data, not where a record ends: bytes
+    // were lost or put in before it. Its offset; -1 when none.
+    std::int64_t EndMarkInsideRecord = -1;
     bool EndMarkAhead = false;     // the slot at the header's count begins with 0x1A, and data follows it
     // Fixed-form fields at the sampled slots: the values looked at, those
     // without their form, and the slots most of whose values lack it.

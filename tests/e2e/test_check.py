@@ -11,6 +11,10 @@ from harness import HEAD, OK_LINE, ToolCase, header, opened, report, table
 # The line end after the report, then the question that nobody could answer.
 DECLINED = b"\r\n" + harness.NOT_ASKED
 NOT_A_TABLE = b"\r\n  Cannot correct: the file does not look like a dBASE table\r\n"
+# Slots of zeros past the header's count, then a record: a record of zeros is
+# no record, and the one after it cannot move.
+ZEROS_FIRST = (b"\r\n  Cannot correct: past the header's count, record 1 at offset 193 holds nothing but zeros, "
+               b"and records follow it\r\n")
 
 
 class Check(ToolCase):
@@ -153,7 +157,8 @@ class Check(ToolCase):
                 count, hsize, rsize = struct.unpack("<iHH", data[4:12])
                 status, out, _ = self.run_tool("BIG.DBF")
                 self.assertEqual(status, harness.status_for(out))
-                ending = OK_LINE if error is None else DECLINED if hsize == 193 else NOT_A_TABLE
+                ending = (OK_LINE if error is None else ZEROS_FIRST if record_at == 193 + 59652321 * 72
+                          else DECLINED if hsize == 193 else NOT_A_TABLE)
                 self.assertEqual(out, HEAD + opened(b"BIG.DBF") + report(b"BIG.DBF", count, hsize, rsize, size,
                                                                         error=error) + ending)
                 self.assertEqual(os.path.getsize(self.path("BIG.DBF")), size)

@@ -83,11 +83,12 @@ def misplaced(sound, count, hsize, rsize):
 
 
 MISPLACED = "out of place: "
-# Copies out of place whose bytes do not show it, named with what they hold:
-# no field with a fixed form where the shift lands, no flag out of place (the
-# blanks that pad a character field or a right-aligned number stand where
-# the flags would). Mending them keeps every byte but the ones it cuts; the
-# list holds them so that no other case joins them unseen.
+# Copies out of place whose bytes do not show it: one byte lost in a middle
+# record leaves a whole slot at the end whose last byte is the end mark, read
+# as a record's own byte (real tables end fields in 0x1A); where the blanks
+# that pad a field stand where the flags would, nothing tells. Their "repair"
+# adds an end-of-file byte and cuts nothing; the list holds them so that no
+# other case joins them unseen.
 UNSEEN = {tuple(line.rstrip("\n").split("\t")) for line in open(
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "misplaced_unseen.tsv"))
     if line.strip() and not line.startswith("#")}
@@ -220,8 +221,8 @@ class Confirmation(ToolCase):
              b"\0" * 263 + seven[193:],
              b"Cannot correct: no deletion flag at offset 481, where the header's sizes put record 5"),
             ("most numbers out of form", numbers[:4] + struct.pack("<i", 5) + numbers[8:],
-             b"Cannot correct: the records are not where the header's sizes put them (the fields of record 1, at "
-             b"offset 65, do not hold what their types allow)"),
+             b"Cannot correct: the fields of record 1, at offset 65, do not hold what their types allow; the records "
+             b"may not be where the header's sizes put them"),
             ("a record size the fields deny", seven[:10] + struct.pack("<H", 80) + seven[12:],
              b"Cannot correct: the record size 80 disagrees with the table's fields, which add up to 72"),
             ("a header size the fields deny", seven[:8] + struct.pack("<H", 192) + seven[10:],

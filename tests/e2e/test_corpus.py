@@ -29,7 +29,7 @@ REAL = re.compile(rb"\r\n  Real number of the records: (-?\d+)\(\+(-?\d+) bytes\
 # too-long table ends in five bytes that begin with no flag.
 DENIED = {
     "javadbf__src_test_resources_bug-33-corrupted-file-sync-mode_myfileafter-corrupted.dbf":
-        b"Cannot correct: the records are not where the header's sizes put them (no record starts at offset 867)",
+        b"Cannot correct: the records are not where the header's sizes put them (no record starts at offset 1029)",
     "pyshp__tests_shapefiles_corrupt_too_long.dbf":
         b"Cannot correct: no deletion flag at offset 575, where the header's sizes put record 11",
     "dbase-rs__tests_data_stations_with_deleted.dbf":

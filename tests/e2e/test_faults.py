@@ -28,8 +28,9 @@ UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was correcte
 # read@1 (the 12 bytes), length@1; the look before the report: length@2,
 # read@2 (the header), ranges@1, read@3 (the slots beyond the header's count),
 # read@4 (every record the header counts), ranges@2, read@5 (the slot the
-# repair adds), read@6 (the partial record); before the changes: length@3,
-# read@7 (the header), read@8 (every byte after the last record, holes too);
+# repair adds), read@6 (the partial record), read@7 (the file's end, for its
+# end mark); before the changes: length@3, read@8 (the header), read@9 (every
+# byte after the last record, holes too);
 # the writes, the new length, the flush and the one close.
 # (fault, exit status of the Windows build, standard output, table afterwards,
 # what standard error says). The POSIX build's status follows from the outcome
@@ -49,8 +50,9 @@ CASES = [
     ("read@5", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@6", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("length@3", 0, notice(b"File read error"), DAMAGED, None),
-    ("read@7", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@7", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@8", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@9", 0, notice(b"File read error"), DAMAGED, None),
     # A hole reported over the record the header does not count: the check
     # takes the slot for one that holds nothing, the read before the cut finds
     # the record.

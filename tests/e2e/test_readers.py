@@ -47,7 +47,6 @@ def damaged_tables(data, count, flips=()):
         ("records appended, header not updated", with_count(data, count - 2), count, ends),
         ("records lost from the end", data[:end(count - 2)] + b"\x1a", count - 2, True),
         ("partial last record, no end byte", data[:end(count - 2) + 20], count - 2, False),
-        ("partial last record, end byte", data[:end(count - 2) + 20] + b"\x1a", count - 2, False),
         ("end byte missing", data[:end(count)], count, False),
     ]
 

@@ -27,8 +27,6 @@ class Repair(ToolCase):
              b"1250(+0 bytes)"),
             ("C", table(1251, records=1250, tail=b" " + b"P" * 39), "03680B17E3040000C1004800", 90233,
              "03680B17E2040000C1004800", 90194, b"1250(+39 bytes)"),
-            ("D", table(1251, records=1250, tail=b" " + b"P" * 39 + b"\x1a"), "03680B17E3040000C1004800", 90234,
-             "03680B17E2040000C1004800", 90194, b"1250(+40 bytes)"),
             ("E", table(1250, tail=b""), "03680B17E2040000C1004800", 90193, "03680B17E2040000C1004800", 90194,
              b"1250(+-1 bytes)"),
             ("F", table(1250, tail=b" " + b"Q" * 70 + b"\x1a"), "03680B17E2040000C1004800", 90265,
@@ -48,6 +46,17 @@ class Repair(ToolCase):
                 self.assertEqual(fixed[-1:], b"\x1a")
                 status, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertTrue(out.endswith(b"\r\n\r\n" + OK_LINE), out[-120:])
+        # D ends in an end-of-file byte inside a record: the writer's own mark
+        # says its last record ends there, the sizes say it does not. Bytes
+        # lost inside a record look just so, and a cut would take the last
+        # record's end: refused, untouched. (In F the 71 bytes and the mark
+        # fill a whole slot, which holds no mark of its own.)
+        for name, data, mark in [("D", table(1251, records=1250, tail=b" " + b"P" * 39 + b"\x1a"), 90233)]:
+            with self.subTest(name):
+                status, out, _ = self.repair(data)
+                self.assertTrue(out.endswith(b"  Cannot correct: the table's own end-of-file mark at offset %d "
+                                             b"stands inside a record, not where one ends\r\n" % mark), out[-150:])
+                self.assertEqual(self.get("T.DBF"), data)
 
     def test_edge_tables(self):
         # (name, table, new count, new length)
@@ -82,7 +91,6 @@ class Repair(ToolCase):
             ("zeros to a 512-byte sector", 1250, 1250, b"\x1a" + b"\0" * 333, 1250, 333, 1250),
             ("only the flag bytes reached the disk", 1250, 1250, flag_only * 2 + b"\0", 1250, 144, 1250),
             ("appended records, then zeros", 1250, 1252, b"\x1a" + zero * 2, 1252, 144, 1252),
-            ("a zero slot between records stays", 1250, 1250, zero + b" " + b"R" * 71 + b"\x1a", 1252, 0, 1252),
             ("blank record of spaces is a record", 1250, 1250, b" " * 72 + b"\x1a", 1251, 0, 1251),
             ("slots the header vouches for stay", 1252, 1250, zero * 2 + b"\x1a\x1a", 1252, 1, 1252),
         ]
@@ -149,10 +157,11 @@ class Repair(ToolCase):
 
     def test_partial_record_at_the_end_of_a_4_gib_table(self):
         # Sparse: 59652322 whole slots of 72 bytes after a 193-byte header, then
-        # 19 bytes. With data in the last slot, every slot is kept; with a hole
-        # after the header's 5 records, the hole's slots go with the partial one.
+        # 19 bytes. With a hole after the header's 5 records, the hole's slots
+        # go with the partial one. (With data in the last slot, the slots of
+        # zeros before it are refused: test_check.py.)
         # Wine cannot tell a hole from data and would read all 4 GiB of it.
-        cases = [(b" " + b"R" * 71, 59652322)] + ([] if harness.WINDOWS else [(None, 5)])
+        cases = [] if harness.WINDOWS else [(None, 5)]
         for last_slot, count in cases:
             with self.subTest(count=count):
                 self.put("BIG.DBF", table(5, tail=b""))

@@ -15,6 +15,7 @@ static TWitness Flags(std::int64_t confirmed, std::int64_t zeroFlags = 0, std::i
     flags.FirstConfirmed = confirmed > 0 ? 0 : -1;
     flags.ZeroFlags = zeroFlags;
     flags.FirstZeroFlag = zeroFlags > 0 ? confirmed : -1;
+    flags.FirstOtherFlag = confirmed > 0 && zeroFlags > 0 ? confirmed : -1;
     flags.Denied = denied;
     flags.EndMarkAhead = endMark;
     return flags;
@@ -145,8 +146,8 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
         {"flagged 0x00, a column of blanks", shiftedOntoZeros, true, rfZeroFlagsUnconfirmed,
          "Cannot correct: every record's flag is 0x00, and nothing else in the records confirms where they start"},
         {"fixed-form values out of form", outOfForm, true, rfFieldsOutOfForm,
-         "Cannot correct: the records are not where the header's sizes put them (the fields of record 5, at "
-         "offset 481, do not hold what their types allow)"},
+         "Cannot correct: the fields of record 5, at offset 481, do not hold what their types allow; the records "
+         "may not be where the header's sizes put them"},
         {"one value of junk", someJunk, true, rfNone, ""},
         {"no list, flags confirm", noList, true, rfNone, ""},
         {"record size denied", Evidence(80), true, rfRecordSizeDenied,
@@ -165,6 +166,14 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
          "Cannot correct: the header size 193 disagrees with the table's fields, which end at 193"},
         {"flag denied", Evidence(72, true, Flags(5, 0, 6)), true, rfFlagDenied,
          "Cannot correct: no deletion flag at offset 625, where the header's sizes put record 7"},
+        {"the end mark inside a record", [] { TEvidence e = Evidence(72); e.Flags.EndMarkInsideRecord = 700;
+                                              return e; }(), true, rfEndMarkInsideRecord,
+         "Cannot correct: the table's own end-of-file mark at offset 700 stands inside a record, not where one "
+         "ends"},
+        {"zeros before records past the count", [] { TEvidence e = Evidence(72); e.Flags.EmptyBeforeData = 5;
+                                                     return e; }(), true, rfEmptyBeforeRecords,
+         "Cannot correct: past the header's count, record 6 at offset 553 holds nothing but zeros, and records "
+         "follow it"},
         {"end mark ahead", Evidence(72, true, Flags(5, 0, 5, true)), true, rfDataAfterEndMark,
          "Cannot correct: data follows the table's own end-of-file mark at offset 553"},
         {"no list, too few flags", fewFlags, true, rfNotATable,
