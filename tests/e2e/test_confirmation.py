@@ -156,6 +156,11 @@ class Confirmation(ToolCase):
             with self.subTest(name):
                 last, after = self.repair(data, "X")
                 self.assertEqual(after, data, last)
+                # A shapefile's other parts, given by mistake, say what they are
+                # not, whatever sizes their first bytes give (a .shp's record
+                # size reads as 0, a .prj's count as 576410435).
+                if name.startswith("points."):
+                    self.assertEqual(last, b"  Cannot correct: the file does not look like a dBASE table")
 
     def shapefile_parts(self):
         """A shapefile's .shp, .shx and .prj, as ogr2ogr writes them."""
