@@ -45,6 +45,9 @@ static const char* RefusalWords(TRefusal refusal, bool longFields, TOtherReading
     case rfEndMarkInsideRecord:
         return "Cannot correct: the table's own end-of-file mark at offset %1 stands inside a record, not where "
                "one ends";
+    case rfPartialIsRecordEnd:
+        return "Cannot correct: the bytes after the last whole record, at offset %1, hold a record's last fields, "
+               "not its first: a cut would take the end of a record";
     case rfEmptyBeforeRecords:
         return "Cannot correct: past the header's count, record %2 at offset %1 holds nothing but zeros, and "
                "records follow it";

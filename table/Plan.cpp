@@ -101,6 +101,10 @@ TRefusal RefusalByEvidence(const TDbfHeader& header, std::int64_t fileSize, std:
         plan.Detail = flags.EndMarkInsideRecord;
         return rfEndMarkInsideRecord;
     }
+    if (flags.PartialIsRecordEnd >= 0) {
+        plan.Detail = flags.PartialIsRecordEnd;
+        return rfPartialIsRecordEnd;
+    }
     // Counted, such a slot would be a record of zeros; dropped, the records
     // after it would move.
     if (flags.EmptyBeforeData >= 0) {

@@ -13,7 +13,7 @@ enum TRefusal {
     rfNone, rfNoRecordSize, rfSmallHeader, rfShortFile, rfTooManyRecords,
     rfRecordSizeDenied, rfHeaderSizeDenied, rfFlagDenied, rfNotATable, rfDataAfterEndMark, rfNotWritable,
     rfNoLock, rfNoRecordThere, rfFieldsOutOfForm, rfZeroFlagsUnconfirmed, rfEndMarkInsideRecord,
-    rfEmptyBeforeRecords,
+    rfEmptyBeforeRecords, rfPartialIsRecordEnd,
 };
 
 // Where the record size is one of the fields' two readings and the flags do

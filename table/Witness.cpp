@@ -82,11 +82,38 @@ bool HoldsNoRecord(const TLook& look, const unsigned char* slot, std::int64_t le
 {
     if (length == look.Header.RecordSize)
         return SlotHoldsNoRecord(slot, static_cast<std::size_t>(length), look.Fields.ZerosAreValues);
-    // A partial record: its bytes after the flag.
+    // A partial record: its bytes after the flag, and a first byte that is
+    // no flag (a lone byte of data is no partial record either).
     for (std::int64_t i = 1; i < length; i++)
         if (slot[i] != 0x00 && slot[i] != 0x1A)
             return false;
-    return true;
+    return slot[0] == ' ' || slot[0] == '*' || slot[0] == 0x00 || slot[0] == 0x1A;
+}
+
+bool ValueIsEmpty(const unsigned char* value, std::uint32_t length)
+{
+    bool blanks = true, zeros = true;
+    for (std::uint32_t i = 0; i < length; i++) {
+        blanks = blanks && value[i] == ' ';
+        zeros = zeros && value[i] == 0x00;
+    }
+    return blanks || zeros;
+}
+
+// Filled values of fixed form in the bytes read as a record's beginning
+// (tail false) or as its end. -1 where a value lacks its form.
+std::int64_t FilledValues(const TLook& look, const unsigned char* bytes, std::int64_t length, bool tail)
+{
+    std::int64_t filled = 0, shift = tail ? look.Header.RecordSize - length : 0;
+    for (const TFormField& field : look.Fields.Forms) {
+        std::int64_t offset = (look.LongOffsets ? field.LongOffset : field.Offset) - shift;
+        if (offset < 0 || offset + field.Length > length)
+            continue;
+        if (!ValueHasForm(field, bytes + offset))
+            return -1;
+        filled += !ValueIsEmpty(bytes + offset, field.Length);
+    }
+    return filled;
 }
 
 void Judge(TLook& look, const unsigned char* slot, std::int64_t length, std::int64_t index)
@@ -206,6 +233,14 @@ bool LookAtPartial(TLook& look, std::int64_t fileSize)
     if (length > 1 && look.Buffer[length - 1] == 0x1A)
         length--;
     Judge(look, look.Buffer.data(), length, whole);
+    // A record cut short by a crash is its beginning. Bytes that read as a
+    // record's last fields, in their forms, and as less at its beginning, are
+    // the end of a record whose beginning lies in the slot before: bytes were
+    // lost or put in somewhere before them.
+    std::int64_t head = FilledValues(look, look.Buffer.data(), length, false);
+    std::int64_t tail = FilledValues(look, look.Buffer.data(), length, true);
+    if (tail > 0 && tail > head && !HoldsNoRecord(look, look.Buffer.data(), length))
+        look.Result.PartialIsRecordEnd = start;
     return true;
 }
 

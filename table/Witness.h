@@ -30,6 +30,9 @@ struct TWitness {
     // stands inside a slot that holds data, not where a record ends: bytes
     // were lost or put in before it. Its offset; -1 when none.
     std::int64_t EndMarkInsideRecord = -1;
+    // The partial record reads as a record's last fields, not its first: its
+    // offset; -1 when not.
+    std::int64_t PartialIsRecordEnd = -1;
     bool EndMarkAhead = false;     // the slot at the header's count begins with 0x1A, and data follows it
     // Fixed-form fields at the sampled slots: the values looked at, those
     // without their form, and the slots most of whose values lack it.

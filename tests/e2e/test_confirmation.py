@@ -205,6 +205,16 @@ class Confirmation(ToolCase):
         def at(data, offset, byte):
             return data[:offset] + byte + data[offset + 1:]
 
+        # Fields C(10), N(6,2), D: eight records, no end-of-file byte (as
+        # Visual FoxPro and octave-io leave them), nine bytes lost in record
+        # 4: what is left after the last whole slot is record 8's end.
+        descriptor = lambda name, kind, length, decimals: (name.ljust(11, b"\0") + kind + b"\0" * 4 +
+                                                           bytes([length, decimals]) + b"\0" * 14)
+        dated = (header(8, hsize=129, rsize=25) + b"\0" * 20 + descriptor(b"NAME", b"C", 10, 0) +
+                 descriptor(b"QTY", b"N", 6, 2) + descriptor(b"BORN", b"D", 8, 0) + b"\r" +
+                 b"".join(b" " + (b"name%d" % i).ljust(10) + (b"%.2f" % (i * 1.5)).rjust(6) + b"2000010%d" % i
+                          for i in range(1, 9)))
+        lost_nine = dated[:129 + 3 * 25 + 4] + dated[129 + 3 * 25 + 13:]
         # A number field of 10 that holds text: "ABCDEFGHIJ", seven times.
         numbers = (header(7, hsize=65, rsize=11) + b"\0" * 20 + b"N0".ljust(11, b"\0") + b"N\0\0\0\0\x0a\0" +
                    b"\0" * 14 + b"\r" + b"".join(b" " + b"ABCDEFGHIJ" for _ in range(9)) + b"\x1a")
@@ -225,6 +235,14 @@ class Confirmation(ToolCase):
             ("a header size without the area that stands", seven[:8] + struct.pack("<H", 193) + seven[10:193] +
              b"\0" * 263 + seven[193:],
              b"Cannot correct: no deletion flag at offset 481, where the header's sizes put record 5"),
+            ("bytes lost in a table without its end byte", lost_nine,
+             b"Cannot correct: the bytes after the last whole record, at offset 304, hold a record's last fields, "
+             b"not its first: a cut would take the end of a record"),
+            ("a lone byte that is no flag after the last record", seven[:-1] + b"F\x1a",
+             b"Cannot correct: no deletion flag at offset 697, where the header's sizes put record 8"),
+            ("an end-of-file byte after part of a record", seven[:-1] + b" " + b"P" * 20 + b"\x1a",
+             b"Cannot correct: the table's own end-of-file mark at offset 718 stands inside a record, not where "
+             b"one ends"),
             ("most numbers out of form", numbers[:4] + struct.pack("<i", 5) + numbers[8:],
              b"Cannot correct: the fields of record 1, at offset 65, do not hold what their types allow; the records "
              b"may not be where the header's sizes put them"),
@@ -242,6 +260,10 @@ class Confirmation(ToolCase):
             with self.subTest(name):
                 last, after = self.repair(data)
                 self.assertEqual((last, after), (b"  " + notice, data))
+        # A record's beginning, cut short by a crash, is cut as the partial
+        # record it is.
+        last, after = self.repair(dated + b" name9      13.5")
+        self.assertEqual((last, after), (CORRECTED, dated + b"\x1a"))
         # Where the records' flags confirm it, the padded layout is mended.
         last, after = self.repair(padded)
         self.assertEqual((last, after), (CORRECTED, padded[:4] + struct.pack("<i", 7) + padded[8:]))
