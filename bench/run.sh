@@ -2,6 +2,8 @@
 # Benchmark: `hdrmend T /F` beside the floor (bench/floor.c) and two peers a
 # user would reach for, on consistent tables of 1 KiB, 100 MiB and 4 GiB
 # (sparse) and on a damaged one. Writes docs/benchmarks.md. Not a test.
+# hyperfine -i: the exit status tells outcomes apart (1 corrected, 4 not
+# corrected), which is no failure here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -75,14 +77,14 @@ for table in 1k 100m 4g damaged; do
   for tool in "${tools[@]}"; do
     cmd=$(command_for "$tool" "$t")
     prepare="cp --sparse=always $pristine $t"
-    hyperfine -N --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" \
-      >/dev/null 2>&1 || hyperfine --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" >/dev/null
+    hyperfine -i -N --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" \
+      >/dev/null 2>&1 || hyperfine -i --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" >/dev/null
     median=$(/usr/bin/python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$work/h.json")
     $prepare
-    eval "/usr/bin/time -f %M -o '$work/t.txt' $cmd" >/dev/null 2>&1 </dev/null
+    eval "/usr/bin/time -f %M -o '$work/t.txt' $cmd" >/dev/null 2>&1 </dev/null || true
     rss=$(tail -1 "$work/t.txt")
     $prepare
-    eval "strace -f -c -o '$work/s.txt' $cmd" >/dev/null 2>&1 </dev/null
+    eval "strace -f -c -o '$work/s.txt' $cmd" >/dev/null 2>&1 </dev/null || true
     calls=$(awk '/ total$/ {print $4}' "$work/s.txt")
     echo "| $table | $tool | $median | $rss | $calls |" >> "$out"
     printf '%s\t%s\t%s\t%s\t%s\n' "$table" "$tool" "$median" "$rss" "$calls" >> "$work/rows.tsv"
@@ -138,8 +140,8 @@ cat "$work/zeros.dbf" >/dev/null   # warm cache
 for row in "1k|$(check "$work/1k.dbf")" "hole|$(check "$work/hole.dbf")" "zeros|$(check "$work/zeros.dbf")" \
            "dd|dd if=$work/zeros.dbf of=/dev/null bs=1M iflag=skip_bytes skip=$zeros_at status=none"; do
   name=${row%%|*}
-  hyperfine -N --warmup 10 --runs 200 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
-    hyperfine --warmup 10 --runs 200 --export-json "$work/h.json" "${row#*|}" >/dev/null
+  hyperfine -i -N --warmup 10 --runs 200 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
+    hyperfine -i --warmup 10 --runs 200 --export-json "$work/h.json" "${row#*|}" >/dev/null
   /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
     "$work/h.json" "$name" >> "$work/tail.tsv"
 done
@@ -187,8 +189,8 @@ cat "$work/big.dbf" >/dev/null   # warm cache
 restore="dd if=$work/count.bin of=$work/big.dbf bs=1 seek=4 conv=notrunc status=none"
 for row in "repair|$root/build-bench/hdrmend $work/big.dbf /F" "dd|dd if=$work/big.dbf of=/dev/null bs=1M status=none"; do
   name=${row%%|*}
-  hyperfine -N --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
-    hyperfine --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null
+  hyperfine -i -N --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
+    hyperfine -i --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null
   /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
     "$work/h.json" "$name" >> "$work/pass.tsv"
 done
