@@ -217,8 +217,11 @@ cat >> "$out" <<'MD'
 
 - The tail scan against its targets. The 4 GiB hole is never read: two
   lseek calls (SEEK_DATA, SEEK_HOLE) find it, and the check costs what any
-  mismatch costs, a second open and the header read; the difference to the
-  consistent 1 KiB table is within this machine's noise between runs. The
+  mismatch costs: the header read, the records the correction would keep,
+  the file's last bytes (for the writer's end mark), the question that
+  nobody can answer. That is what misses the 1.1x target against the
+  consistent 1 KiB table, which reads 12 bytes; a mismatch of 1 KiB costs
+  the same as the one with the hole, within 10% (measured by hand). The
   256 MiB of written zeros miss the 1.3x target: dd only copies the bytes
   from the page cache, the check copies them (the same system time as dd)
   and then looks at every one of them, 64 bytes at a time while the 1 MiB
@@ -233,11 +236,16 @@ cat >> "$out" <<'MD'
   before "Ok, error corrected" is reported; the floor and the peers only read.
   That flush is the price of never reporting a repair that a power cut could
   undo, and it is kept.
+- The repair's pass over a 1 GiB table reads it once, in 1 MiB blocks, and
+  counts most records with a test of their first two bytes; a sample of them
+  is held to the fields' forms. That keeps it within 1.5x of dd's read.
 - The system calls beyond the floor's are the tool's promises: making sure
   standard input, output and error are open (a closed one would otherwise
   hand its descriptor to the table), ignoring SIGPIPE (a vanished reader is a
   failed write, not a silent death), the file type test and the advisory lock
-  on the table, the separate writes that put the progress line on the screen
+  on the table and the fstat that learns its identity, the look for a
+  shapefile index beside it (up to eight spellings of .shx), the separate
+  writes that put the progress line on the screen
   before the open, and the heap of its strings. On the damaged table they
   include the reads that confirm the sizes before anything is written (the
   field list, every record the repair keeps) and the read of every byte about
