@@ -34,8 +34,8 @@ bool OneFlagConvention(const TWitness& flags)
     return flags.Denied < 0 && (flags.Confirmed == 0 || flags.ZeroFlags == 0);
 }
 
-TRefusal RefusalBySizeFit(const TDbfHeader& header, std::int64_t fileSize, std::int64_t newCount,
-                          const TEvidence& evidence, TRepairPlan& plan)
+TRefusal RefusalBySizeFit(const TDbfHeader& header, std::int64_t newCount, const TEvidence& evidence,
+                          TRepairPlan& plan)
 {
     const TFieldList& fields = evidence.Fields;
     const TWitness& flags = evidence.Flags;
@@ -50,7 +50,6 @@ TRefusal RefusalBySizeFit(const TDbfHeader& header, std::int64_t fileSize, std::
     // a size too large leaves of whole records.
     bool confirmed = fit == rsEqual || (fit == rsEitherReading && FlagsConfirmSize(flags)) ||
                      (fit == rsLarger && FlagsConfirmSize(flags) && newCount >= header.RecordCount);
-    (void)fileSize;
     if (!confirmed) {
         plan.Detail = fields.Length;
         plan.Detail2 = fields.LongLength;
@@ -60,15 +59,15 @@ TRefusal RefusalBySizeFit(const TDbfHeader& header, std::int64_t fileSize, std::
     return rfNone;
 }
 
-TRefusal RefusalByEvidence(const TDbfHeader& header, std::int64_t fileSize, std::int64_t newCount,
-                           const TEvidence& evidence, TRepairPlan& plan)
+TRefusal RefusalByEvidence(const TDbfHeader& header, std::int64_t newCount, const TEvidence& evidence,
+                           TRepairPlan& plan)
 {
     const TWitness& flags = evidence.Flags;
     if (!evidence.Fields.Found) {
         if (flags.Denied >= 0 || flags.ZeroFlags > 0 || flags.Confirmed < FlagsForATable)
             return rfNotATable;
     } else {
-        TRefusal refusal = RefusalBySizeFit(header, fileSize, newCount, evidence, plan);
+        TRefusal refusal = RefusalBySizeFit(header, newCount, evidence, plan);
         if (refusal != rfNone)
             return refusal;
     }
@@ -158,7 +157,7 @@ TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, std::int
     if (plan.Refusal == rfNone && count > std::numeric_limits<std::int32_t>::max())
         plan.Refusal = rfTooManyRecords;
     if (plan.Refusal == rfNone)
-        plan.Refusal = RefusalByEvidence(header, fileSize, count, evidence, plan);
+        plan.Refusal = RefusalByEvidence(header, count, evidence, plan);
     if (plan.Refusal == rfNone && !writable)
         plan.Refusal = rfNotWritable;
     if (plan.Refusal == rfNone && !lockable)
