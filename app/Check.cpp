@@ -1,7 +1,7 @@
 // On a mismatch the table, still open from the first read, is read further
 // before the report is written: slots beyond the header's count may hold no
-// record (the report must not count them), and the field list and the
-// records must confirm the sizes a repair would trust.
+// record or an unfinished one (the report must not count them), and the
+// field list and the records must confirm the sizes a repair would trust.
 #include "Check.h"
 
 #include "Banner.h"
@@ -11,8 +11,8 @@
 #include "Repair.h"
 #include "Report.h"
 #include "TableFile.h"
+#include "Tables.h"
 #include "../platform/Platform.h"
-#include "../table/DbfHeader.h"
 #include "../table/Plan.h"
 #include "../table/Verdict.h"
 
@@ -21,13 +21,13 @@
 // reached.
 static bool Inspect(TTable& table, const std::string& facts)
 {
-    TLook result = LookAtTable(table, lmCheck);
-    if (result == lkSame)
+    TTableState result = LookAtTable(table);
+    if (result == tsSame)
         return true;
     CloseTable(table);
     Out(facts);
-    TableOutcome = result == lkChanged ? ocNotCorrected : ocNotOpened;
-    ReportMessage(result == lkChanged ? "File changed since the check, nothing corrected" : "File read error",
+    TableOutcome = result == tsChanged ? ocNotCorrected : ocNotOpened;
+    ReportMessage(result == tsChanged ? "File changed since the check, nothing corrected" : "File read error",
                   dkError);
     return false;
 }
@@ -50,10 +50,10 @@ void CheckTable(TTable& table)
     facts.Consistent = true;   // lines 1 to 8 only
     if (!Inspect(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)))
         return;
-    verdict = JudgeTable(Header, FileSize, table.Tail.EmptySlots);
+    verdict = JudgeTable(Header, FileSize, table.Evidence.Records.Dropped);
     Report = BuildReport(shown, Header, FileSize, verdict);
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
-    TRepairPlan plan = PlanRepair(Header, FileSize, table.Tail.EmptySlots, table.Evidence,
-                                  table.Access != taReadOnly, table.Access != taNoLock);
+    TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
+                                  table.Access != taNoLock);
     RepairHeader(table, plan);
 }

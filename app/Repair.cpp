@@ -14,18 +14,19 @@
 #include "../table/DbfHeader.h"
 
 // The words of each refusal, whole, as the man page lists them; %1 to %4
-// stand for numbers.
-static const char* RefusalWords(TRefusal refusal, bool longFields, TOtherReading other)
+// stand for numbers, %0 for a field's name.
+static const char* RefusalWords(const TRefusalReason& reason)
 {
     // A size that is one of the fields' two readings: never "N disagrees
     // ... N"; say what the records' flags confirm instead.
-    if (refusal == rfRecordSizeDenied && other == orConfirmed)
+    if (reason.Kind == rfRecordSizeDenied && reason.Other == orConfirmed)
         return "Cannot correct: the record size %1 is one reading of the table's fields (%2, or %3 with long "
                "character fields), and the records stand where %4 puts them";
-    if (refusal == rfRecordSizeDenied && other == orDenied)
+    if (reason.Kind == rfRecordSizeDenied && reason.Other == orDenied)
         return "Cannot correct: the record size %1 is one reading of the table's fields (%2, or %3 with long "
                "character fields), and the records' flags confirm neither";
-    switch (refusal) {
+    bool longFields = reason.FieldsLength != reason.LongFieldsLength;
+    switch (reason.Kind) {
     case rfNoRecordSize: return "Cannot correct: the record size is 0";
     case rfSmallHeader: return "Cannot correct: the header size is below 12 bytes";
     case rfShortFile: return "Cannot correct: the file is shorter than its header";
@@ -45,12 +46,33 @@ static const char* RefusalWords(TRefusal refusal, bool longFields, TOtherReading
     case rfEndMarkInsideRecord:
         return "Cannot correct: the table's own end-of-file mark at offset %1 stands inside a record, not where "
                "one ends";
-    case rfPartialIsRecordEnd:
-        return "Cannot correct: the bytes after the last whole record, at offset %1, hold a record's last fields, "
-               "not its first: a cut would take the end of a record";
+    case rfTailNotABeginning:
+        return reason.Field.empty()
+                   ? "Cannot correct: the %3 bytes at offset %1, after the last record kept, do not begin as the "
+                     "table's records do (their first byte is not the records' flag): a cut could take the end of a "
+                     "record"
+                   : "Cannot correct: the %3 bytes at offset %1, after the last record kept, do not begin as the "
+                     "table's records do (field %0 holds what it never holds in them): a cut could take the end of "
+                     "a record";
     case rfEmptyBeforeRecords:
         return "Cannot correct: past the header's count, record %2 at offset %1 holds nothing but zeros, and "
                "records follow it";
+    case rfUnfinishedBeforeRecords:
+        return "Cannot correct: past the header's count, record %2 at offset %1 was never finished (only zeros or "
+               "end marks from offset %3, where the table's records hold data), and records follow it";
+    case rfTailIsRecordEnd:
+        return "Cannot correct: the %3 bytes at offset %1, after the last whole record, hold a record's last fields, "
+               "not its first, and the header's count includes that record: a cut would take the end of a record";
+    case rfZerosEitherWay:
+        return "Cannot correct: past the header's count, record %2 at offset %1 holds zeros from offset %3, where "
+               "the table's records never do, and only binary fields stand there: nothing tells values of zero from "
+               "bytes never written";
+    case rfRecordsMoved:
+        return "Cannot correct: from record %2 on (offset %1), field %0 begins with a blank, which it never does in "
+               "the records before: the records may have moved";
+    case rfFlagsEitherWay:
+        return "Cannot correct: the table's field list cannot be read, and its records' flags would stand as well "
+               "one byte away (at offset %1): nothing confirms where the records start";
     case rfHeaderSizeDenied:
         return "Cannot correct: the header size %1 disagrees with the table's fields, which end at %2";
     case rfFlagDenied: return "Cannot correct: no deletion flag at offset %1, where the header's sizes put record %2";
@@ -63,33 +85,31 @@ static const char* RefusalWords(TRefusal refusal, bool longFields, TOtherReading
     return "";
 }
 
-std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header)
+std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
 {
-    std::int64_t numbers[4] = {plan.Detail, plan.Detail2, 0, 0};
-    switch (plan.Refusal) {
+    std::int64_t numbers[4] = {reason.Offset, reason.Record, reason.From, 0};
+    switch (reason.Kind) {
     case rfRecordSizeDenied:
         numbers[0] = header.RecordSize;
-        numbers[1] = plan.Detail;
-        numbers[2] = plan.Detail2;
-        numbers[3] = header.RecordSize == plan.Detail ? plan.Detail2 : plan.Detail;
+        numbers[1] = reason.FieldsLength;
+        numbers[2] = reason.LongFieldsLength;
+        numbers[3] = reason.OtherSize;
         break;
     case rfHeaderSizeDenied:
         numbers[0] = header.HeaderSize;
-        numbers[1] = plan.Detail;
+        numbers[1] = static_cast<std::int64_t>(reason.FieldsEnd);
         break;
-    case rfFlagDenied:
-    case rfNoRecordThere:
-    case rfFieldsOutOfForm:
-    case rfEmptyBeforeRecords:
-        numbers[0] = header.HeaderSize + plan.Detail * header.RecordSize;
-        numbers[1] = plan.Detail + 1;
+    case rfTailNotABeginning:
+        numbers[2] = reason.Length;
         break;
     default:
         break;
     }
     std::string text;
-    for (const char* at = RefusalWords(plan.Refusal, plan.Detail2 != plan.Detail, plan.Other); *at; at++) {
-        if (at[0] == '%' && at[1] >= '1' && at[1] <= '4')
+    for (const char* at = RefusalWords(reason); *at; at++) {
+        if (at[0] == '%' && at[1] == '0')
+            text += reason.Field, at++;
+        else if (at[0] == '%' && at[1] >= '1' && at[1] <= '4')
             text += std::to_string(numbers[*++at - '1']);
         else
             text += *at;
@@ -107,7 +127,7 @@ static void FailOpen(TTable& table, const char* message)
 
 static bool SamePlan(const TRepairPlan& a, const TRepairPlan& b)
 {
-    return a.Refusal == b.Refusal && a.NewCount == b.NewCount && a.MarkerOffset == b.MarkerOffset;
+    return a.Refusal.Kind == b.Refusal.Kind && a.NewCount == b.NewCount && a.MarkerOffset == b.MarkerOffset;
 }
 
 // After a question the file under the table's name must be the one checked,
@@ -116,29 +136,24 @@ static bool SamePlan(const TRepairPlan& a, const TRepairPlan& b)
 // and without a question too, every byte about to be cut is read, holes too.
 static bool StillAsChecked(TTable& table, const TRepairPlan& plan, bool reopened)
 {
-    const TTable checked = table;
-    TLook look = lkSame;
+    const std::vector<unsigned char> checked = table.HeaderBytes;
+    TTableState state = tsSame;
     if (reopened) {
-        look = LookAtTable(table, lmCheck);
-        TRepairPlan again = PlanRepair(Header, FileSize, table.Tail.EmptySlots, table.Evidence, true, true);
-        if (look == lkSame && (table.HeaderBytes != checked.HeaderBytes ||
-                               table.Tail.EmptySlots != checked.Tail.EmptySlots || !SamePlan(again, plan)))
-            look = lkChanged;
+        state = LookAtTable(table);
+        TRepairPlan again = PlanRepair(Header, FileSize, table.Evidence, true, true);
+        if (state == tsSame && (table.HeaderBytes != checked || !SamePlan(again, plan)))
+            state = tsChanged;
     }
-    if (look == lkSame) {
-        look = LookAtTable(table, lmBeforeCut);
-        if (look == lkSame && (table.HeaderBytes != checked.HeaderBytes ||
-                               table.Tail.EmptySlots != checked.Tail.EmptySlots))
-            look = lkChanged;
-    }
-    if (look == lkFailed) {
+    if (state == tsSame)
+        state = LookBeforeCut(table);
+    if (state == tsFailed) {
         TableOutcome = ocNotOpened;
         FailOpen(table, "File read error");
-    } else if (look == lkChanged) {
+    } else if (state == tsChanged) {
         TableOutcome = ocNotCorrected;
         FailOpen(table, "File changed since the check, nothing corrected");
     }
-    return look == lkSame;
+    return state == tsSame;
 }
 
 // False when the run goes no further: the answer was not Yes, or the table
@@ -154,10 +169,10 @@ static bool AskAndReopen(TTable& table)
         NotCorrected(answer == daNone);
         return false;
     }
-    TLook reopened = ReopenTable(table);
-    if (reopened == lkSame)
+    TTableState reopened = ReopenTable(table);
+    if (reopened == tsSame)
         return true;
-    if (reopened == lkFailed) {
+    if (reopened == tsFailed) {
         CloseTable(table);
         TableOutcome = ocNotOpened;
         ReportMessage("Cannot open file", dkError);
@@ -170,10 +185,10 @@ static bool AskAndReopen(TTable& table)
 
 void RepairHeader(TTable& table, const TRepairPlan& plan)
 {
-    if (plan.Refusal != rfNone) {
+    if (plan.Refusal.Kind != rfNone) {
         CloseTable(table);
         TableOutcome = ocRefused;
-        ReportMessage(RefusalText(plan, Header), dkError, table.Path);
+        ReportMessage(RefusalText(plan.Refusal, Header), dkError, table.Path);
         return;
     }
     if (!ForceFix && !AskAndReopen(table))

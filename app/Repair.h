@@ -11,7 +11,7 @@
 #include <vector>
 
 // The notice for a refusal, before any question is asked.
-std::string RefusalText(const TRepairPlan& plan, const TDbfHeader& header);
+std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 
 // table: open, as the check left it; closed before a question and always
 // on the way out.

@@ -2,15 +2,14 @@
 // writing would turn a read-only file, medium or share into "Cannot open file".
 #include "TableFile.h"
 
+#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 #include "../table/Fields.h"
-#include "../table/Verdict.h"
-#include "../table/Witness.h"
+#include "../table/Judge.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 bool OpenTable(TTable& table, const std::string& path)
 {
@@ -29,15 +28,15 @@ bool OpenTable(TTable& table, const std::string& path)
     return table.Open;
 }
 
-TLook ReopenTable(TTable& table)
+TTableState ReopenTable(TTable& table)
 {
     TTableOpen opened = OsOpenTable(table.Path, true);
     table.Open = opened == toOpened || opened == toUnlocked;
     // Locks gone since the check: nothing would keep others out now.
     TFileIdentity now = {};
     if (opened != toOpened || !OsTableIdentity(now))
-        return lkFailed;
-    return now.Volume == table.Identity.Volume && now.File == table.Identity.File ? lkSame : lkChanged;
+        return tsFailed;
+    return now.Volume == table.Identity.Volume && now.File == table.Identity.File ? tsSame : tsChanged;
 }
 
 bool CloseTable(TTable& table)
@@ -55,59 +54,76 @@ static bool NoHoles(std::int64_t from, std::int64_t to, std::vector<TByteRange>&
     return true;
 }
 
+static const TTableReader Reader = {OsReadTable, OsTableDataRanges};
+
 // Where the record size is one of two readings that the flags do not
 // confirm: do they confirm the other?
-static TOtherReading LookAtOtherReading(TTable& table, const TTableReader& reader)
+static TOtherReading LookAtOtherReading(const TEvidence& evidence)
 {
-    unsigned other = OtherReading(table.Evidence.Fields, Header.RecordSize);
-    if (other == 0 || FlagsConfirmSize(table.Evidence.Flags))
+    unsigned other = OtherReading(evidence.Fields, Header.RecordSize);
+    if (other == 0 || FlagsConfirmSize(evidence.Records))
         return orNone;
     // Every slot under the other reading, as under the header's.
     TDbfHeader header = Header;
     header.RecordSize = static_cast<std::uint16_t>(other);
-    TWitness flags = WitnessRecords(header, FileSize, WholeSlots(header, FileSize), reader, table.Evidence.Fields);
-    if (!flags.Read)
+    TJudgement records = JudgeRecords(header, FileSize, evidence.Fields, Reader);
+    if (!records.Read)
         return orNone;
-    return FlagsConfirmSize(flags) ? orConfirmed : orDenied;
+    return FlagsConfirmSize(records) ? orConfirmed : orDenied;
 }
 
-TLook LookAtTable(TTable& table, TLookMode mode)
+// The length and the header bytes, read again: tsChanged where they are no
+// longer those of Header and FileSize.
+static TTableState ReadHeaderBytes(TTable& table)
 {
-    static const TTableReader Reader = {OsReadTable, OsTableDataRanges};
-    static const TTableReader EveryByte = {OsReadTable, NoHoles};
     std::int64_t length = 0;
     if (!OsTableLength(length))
-        return lkFailed;
+        return tsFailed;
     if (length != FileSize)
-        return lkChanged;
+        return tsChanged;
     std::int64_t wanted = std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, length);
-    table.HeaderBytes.assign(static_cast<std::size_t>(wanted), 0);
-    long got = OsReadTable(0, table.HeaderBytes.data(), table.HeaderBytes.size());
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(wanted), 0);
+    long got = OsReadTable(0, bytes.data(), bytes.size());
     if (got < 0)
-        return lkFailed;
+        return tsFailed;
     unsigned char first[DbfHeaderBytes];
     EncodeHeader(Header, first);
-    if (got != wanted || wanted < DbfHeaderBytes || std::memcmp(first, table.HeaderBytes.data(), sizeof first) != 0)
-        return lkChanged;
+    if (got != wanted || wanted < DbfHeaderBytes || std::memcmp(first, bytes.data(), sizeof first) != 0)
+        return tsChanged;
+    if (!table.HeaderBytes.empty() && bytes != table.HeaderBytes)
+        return tsChanged;
+    table.HeaderBytes.swap(bytes);
+    return tsSame;
+}
+
+TTableState LookAtTable(TTable& table)
+{
+    table.HeaderBytes.clear();
+    TTableState state = ReadHeaderBytes(table);
+    if (state != tsSame)
+        return state;
     const unsigned char* bytes = table.HeaderBytes.data();
     TEvidence& evidence = table.Evidence;
     evidence = TEvidence();
     evidence.Fields = FindFieldList(bytes, table.HeaderBytes.size(), Header.HeaderSize);
     evidence.HeaderFit =
         HeaderSizeFits(evidence.Fields, bytes, table.HeaderBytes.size(), Header.HeaderSize, Header.RecordSize);
-    // Binary number fields make a slot of zeros a possible record of zeros.
-    bool zerosAreValues = evidence.Fields.ZerosAreValues;
-    const TTableReader& reader = mode == lmBeforeCut ? EveryByte : Reader;
-    table.Tail = ScanTail(Header, FileSize, reader, zerosAreValues);
-    if (!table.Tail.Read)
-        return lkFailed;
-    std::int64_t newCount = WholeSlots(Header, FileSize) - table.Tail.EmptySlots;
-    // A count no header can hold is refused whatever the records say.
-    if (mode == lmBeforeCut || newCount > std::numeric_limits<std::int32_t>::max())
-        return lkSame;
-    evidence.Flags = WitnessRecords(Header, FileSize, newCount, reader, evidence.Fields);
-    if (!evidence.Flags.Read)
-        return lkFailed;
-    evidence.Other = LookAtOtherReading(table, reader);
-    return lkSame;
+    evidence.Records = JudgeRecords(Header, FileSize, evidence.Fields, Reader);
+    if (!evidence.Records.Read)
+        return tsFailed;
+    evidence.Other = LookAtOtherReading(evidence);
+    return tsSame;
+}
+
+TTableState LookBeforeCut(TTable& table)
+{
+    static const TTableReader EveryByte = {OsReadTable, NoHoles};
+    TTableState state = ReadHeaderBytes(table);
+    if (state != tsSame)
+        return state;
+    const TJudgement& checked = table.Evidence.Records;
+    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, EveryByte);
+    if (!again.Read)
+        return tsFailed;
+    return again.Kept == checked.Kept && again.Records.Kind == checked.Records.Kind ? tsSame : tsChanged;
 }

@@ -6,7 +6,6 @@
 
 #include "../platform/Platform.h"
 #include "../table/Plan.h"
-#include "../table/TailScan.h"
 
 #include <string>
 #include <vector>
@@ -23,29 +22,28 @@ struct TTable {
     TFileIdentity Identity = {};
     // From offset 0: the header, and past it as far as a field list may reach.
     std::vector<unsigned char> HeaderBytes;
-    TTailScan Tail;
     TEvidence Evidence;
 };
 
-enum TLook { lkSame, lkChanged, lkFailed };
+// What a look at the open table found: the file as checked, another file or
+// other bytes, or no answer from the system.
+enum TTableState { tsSame, tsChanged, tsFailed };
 
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is. False: not opened at all.
 bool OpenTable(TTable& table, const std::string& path);
-// Opens it again for writing, after a question. lkChanged: the name now names
-// another file; lkFailed: no open, or no lock any more.
-TLook ReopenTable(TTable& table);
+// Opens it again for writing, after a question. tsChanged: the name now names
+// another file; tsFailed: no open, or no lock any more.
+TTableState ReopenTable(TTable& table);
 // False: the close reported a failure.
 bool CloseTable(TTable& table);
 
-// lmCheck: the header, the tail, and every record the repair would keep
-// (Evidence).
-// lmBeforeCut: the header and the tail only, holes read as well: what is about
-// to be cut was taken for zeros, and must have been seen to be zeros.
-enum TLookMode { lmCheck, lmBeforeCut };
-
 // With the table open: reads its header and what follows it as far as a field
-// list may reach, scans its tail and, for lmCheck, its records. Fills
-// table's HeaderBytes, Tail and Evidence. lkChanged when the length or the
-// first 12 bytes are no longer those of Header and FileSize.
-TLook LookAtTable(TTable& table, TLookMode mode);
+// list may reach, and has the judge read its records (Evidence). tsChanged
+// when the length or the first 12 bytes are no longer those of Header and
+// FileSize.
+TTableState LookAtTable(TTable& table);
+// Just before a cut: the header bytes and the end of the table read again,
+// holes too, under the model the check learned. tsChanged where they no
+// longer give what the check found.
+TTableState LookBeforeCut(TTable& table);

@@ -11,6 +11,8 @@
 #include "../table/DbfHeader.h"
 
 TTableOutcome TableOutcome = ocNone;
+TDbfHeader Header = {};
+std::int64_t FileSize = 0;
 
 static void StartTable()
 {

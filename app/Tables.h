@@ -4,9 +4,19 @@
 #pragma once
 
 #include "Outcome.h"
+#include "../table/DbfHeader.h"
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
+
+// The table being checked: its first 12 bytes as read, and its length,
+// measured on the same open file; kept in 64 bits so that tables of 2 GiB and
+// more are judged by their real length, never a wrapped one. Set afresh for
+// each table.
+extern TDbfHeader Header;
+extern std::int64_t FileSize;
 
 // Checks every table in turn with CheckOne; the banner is out already.
 void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../table/TableReader.h"
+
 enum TDialogKind { dkWarning, dkError, dkInformation };
 // dbYesNoNoFirst: the question opens with the focus on No, for a terminal whose
 // keys another program may be reading at the same time.
@@ -59,7 +61,6 @@ struct TFileIdentity { std::uint64_t Volume, File; };
 bool OsTableIdentity(TFileIdentity& identity);
 // The parts of [from, to) that may hold data, in order; the rest are holes of a
 // sparse file and read as zeros. Where the system cannot tell, all of it.
-struct TByteRange { std::int64_t From, To; };
 bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
 bool OsSetTableLength(std::int64_t length);
 bool OsSyncTable();               // to stable storage

@@ -1,9 +1,6 @@
 // Byte order of the header prefix: little-endian, RecordCount two's complement.
 #include "DbfHeader.h"
 
-TDbfHeader Header = {};
-std::int64_t FileSize = 0;
-
 TDbfHeader DecodeHeader(const unsigned char bytes[DbfHeaderBytes])
 {
     TDbfHeader header;

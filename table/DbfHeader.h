@@ -1,5 +1,4 @@
-// The first 12 bytes of a DBF table and the table's length: all hdrmend needs
-// to judge a table, and the one copy of them that the run works on.
+// The first 12 bytes of a DBF table: what hdrmend first reads of a table.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,3 @@ const int DbfHeaderBytes = 12;
 // Little-endian on every host.
 TDbfHeader DecodeHeader(const unsigned char bytes[DbfHeaderBytes]);
 void EncodeHeader(const TDbfHeader& header, unsigned char bytes[DbfHeaderBytes]);
-
-extern TDbfHeader Header;
-// Measured on the same open file that gave Header; kept in 64 bits so that
-// tables of 2 GiB and more are judged by their real length, never a wrapped one.
-extern std::int64_t FileSize;

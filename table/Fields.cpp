@@ -29,6 +29,7 @@
 // neither is certain.
 #include "Fields.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -112,9 +113,15 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
             list.ZerosAreValues = true;
         char type = static_cast<char>(d[layout.Type]);
         unsigned length = d[layout.Length];
+        unsigned longLength = length + (type == 'C' ? d[layout.Decimals] * 256u : 0u);
+        TFormField field = {list.Length - length, list.LongLength - longLength, length, type, {}};
+        std::memcpy(field.Name, d, std::min<std::size_t>(layout.NameBytes, sizeof field.Name - 1));
+        list.All.push_back(field);
         if (type == 'N' || type == 'F' || (type == 'D' && length == 8) || (type == 'L' && length == 1) ||
             (type == 'M' && length == 10))
-            list.Forms.push_back(TFormField{list.Length - length, list.LongLength - length, length, type});
+            list.Forms.push_back(field);
+        else if (type == 'C' && length > 0)
+            list.Texts.push_back(field);
     }
     // A table without fields (a shapefile without attributes) is a terminator
     // alone; a byte of zeros there is no list.

@@ -12,12 +12,14 @@
 // No header is longer than this, so no field list reaches beyond it.
 const std::size_t LongestHeader = 65535;
 
-// A field whose bytes have a fixed form (ValueHasForm), where it lies in a record.
+// A field, where it lies in a record: one whose bytes have a fixed form
+// (ValueHasForm), or a character field.
 struct TFormField {
     std::uint32_t Offset;        // from the record's first byte, its flag
     std::uint32_t LongOffset;    // the same, long character fields read as Clipper reads them
     std::uint32_t Length;
-    char Type;                   // 'N', 'F', 'D', 'L' or 'M' (a dBASE III memo's block number)
+    char Type;                   // 'N', 'F', 'D', 'L', 'M' (a dBASE III memo's block number) or 'C'
+    char Name[12];               // as the descriptor spells it, NUL-terminated
 };
 
 struct TFieldList {
@@ -29,6 +31,8 @@ struct TFieldList {
     std::uint32_t LongLength;    // the same, a character field's decimals read as its length's high byte
     bool ZerosAreValues;         // binary number fields: bytes of zero are the value 0
     std::vector<TFormField> Forms;
+    std::vector<TFormField> Texts;   // the character fields
+    std::vector<TFormField> All;     // every field, in order
 };
 
 // bytes: the file from offset 0, as far as it was read (the list may go on

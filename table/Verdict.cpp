@@ -23,7 +23,7 @@ bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize)
     return header.RecordSize > 0 && WholeSlots(header, fileSize) > VouchedSlots(header);
 }
 
-TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t emptySlots)
+TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped)
 {
     TVerdict verdict = {};
     std::int64_t headerAndMarker = std::int64_t(header.HeaderSize) + 1;
@@ -39,7 +39,7 @@ TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_
     // plain quotient; C++ division truncates toward zero and the remainder
     // takes the dividend's sign, as the report has always shown them.
     if (fileSize >= header.HeaderSize)
-        verdict.RealCount = WholeSlots(header, fileSize) - emptySlots;
+        verdict.RealCount = WholeSlots(header, fileSize) - dropped;
     else
         verdict.RealCount = (fileSize - headerAndMarker) / header.RecordSize;
     verdict.Remainder = (fileSize - headerAndMarker) - verdict.RealCount * header.RecordSize;

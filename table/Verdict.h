@@ -12,8 +12,8 @@
 std::int64_t WholeSlots(const TDbfHeader& header, std::int64_t fileSize);
 
 // Slots the header vouches for: max(RecordCount, 0), and none where records
-// are one byte long. Only the slots beyond may turn out to hold no record
-// (TailScan.h).
+// are one byte long. Only the slots beyond may turn out to hold no record, or
+// an unfinished one (Judge.h).
 std::int64_t VouchedSlots(const TDbfHeader& header);
 bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize);
 
@@ -21,10 +21,11 @@ struct TVerdict {
     std::int64_t Expected;    // header + records + one end-of-file byte
     bool Consistent;
     bool Countable;           // false when RecordSize is 0: nothing to divide by
-    std::int64_t RealCount;   // the records a repair keeps: whole slots less the empty ones at the end
+    std::int64_t RealCount;   // the records a repair keeps: whole slots less the dropped ones at the end
     std::int64_t Remainder;   // bytes left over but one end-of-file byte, signed like the dividend
 };
 
-// emptySlots: trailing slots beyond the header's count that hold no record
-// (TailScan.h); they are not counted, and their bytes join the remainder.
-TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t emptySlots = 0);
+// dropped: whole slots at the end, beyond the header's count, that hold no
+// record or an unfinished one (Judge.h); they are not counted, and their
+// bytes join the remainder.
+TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped = 0);

@@ -12,6 +12,7 @@ import csv
 import gzip
 import os
 import random
+import re
 import shutil
 import sqlite3
 import struct
@@ -36,6 +37,78 @@ CONSISTENT = b"  Ok, no errors detected"
 def consistent(data):
     count, hsize, rsize = struct.unpack("<iHH", data[4:12])
     return count >= 0 and hsize + rsize * count + 1 == len(data)
+
+
+class RepairedOrRefused(bytes):
+    """The table a repair must leave, where a refusal is as right: the bytes
+    leave a doubt that the table's own records cannot settle."""
+
+
+def field_spans(sound, hsize):
+    """(offset in the record, length, type) of each field, as the list says."""
+    seven = sound[0] in (0x04, 0x8C)
+    size, at, offset, spans = (48, 68, 1, []) if seven else (32, 32, 1, [])
+    kind, length = (32, 33) if seven else (11, 16)
+    while at + size <= hsize and sound[at] not in (0x0D, 0x0A, 0x00):
+        spans.append((offset, sound[at + length], chr(sound[at + kind])))
+        offset += sound[at + length]
+        at += size
+    return spans
+
+
+def tear_points(sound, hsize, rsize):
+    """Where a record may be torn: after every byte of short records; in
+    longer ones at each field's first, second and last byte and a few
+    between."""
+    if rsize <= 16:
+        return range(1, rsize)
+    points = set(range(1, rsize, max(1, rsize // 4)))
+    for offset, length, _ in field_spans(sound, hsize):
+        points.update((offset, offset + 1, offset + length - 1))
+    return sorted(p for p in points if 0 < p < rsize)
+
+
+def zeros_are_values(sound, hsize, start, end):
+    """Do bytes [start, end) of a record lie in binary fields only, whose
+    zeros are values (not characters, numbers, dates, logicals, dBASE III
+    memo numbers)?"""
+    for offset, length, kind in field_spans(sound, hsize):
+        text = kind in "CNFDL" or (kind == "M" and length == 10)
+        if text and offset < end and start < offset + length:
+            return False
+    return True
+
+
+def torn_appends(sound, count, hsize, rsize, fixed):
+    """A record appended after the last one (a copy of it) and cut short by a
+    crash at each tear point, the header's count not yet raised (old) or
+    already raised (new): a torn append, always cut; the same with the
+    writer's end mark after it; and a half-written record, its beginning then
+    zeros to the end of its slot (the page that never reached the disk), with
+    and without the end mark after it, never kept as a record."""
+    last = sound[hsize + (count - 1) * rsize:hsize + count * rsize]
+    # Where a record of the table ends in 0x1A, the end byte after a torn
+    # record may be the record's own last byte: nothing tells.
+    marks_are_values = any(sound[hsize + (i + 1) * rsize - 1] == 0x1A for i in range(count))
+    for k in tear_points(sound, hsize, rsize):
+        for which, n in (("old", count), ("new", count + 1)):
+            head = sound[:4] + struct.pack("<i", n) + sound[8:-1]
+            yield "torn at %d, count %s" % (k, which), head + last[:k], fixed
+            # Past the count the end mark after part of a record is cut with
+            # it; where the count vouches for the record, it is refused.
+            torn_marked = fixed if which == "old" else RepairedOrRefused(fixed)
+            if last[k] != 0x1A and not marks_are_values:
+                yield "torn at %d then the end byte, count %s" % (k, which), head + last[:k] + b"\x1a", torn_marked
+            half = last[:k] + b"\0" * (rsize - k)
+            lost = len(last.rstrip(b"\0\x1a"))
+            # No damage where the zeros stand where the record has them; and
+            # zeros over binary fields only are values as well: a record.
+            if lost <= k or zeros_are_values(sound, hsize, k, lost):
+                continue
+            # A slot the header vouches for is never dropped: only the old count.
+            if which == "old":
+                yield "half-written at %d" % k, head + half, RepairedOrRefused(fixed)
+                yield "half-written at %d then the end byte" % k, head + half + b"\x1a", RepairedOrRefused(fixed)
 
 
 def damaged_tables(sound):
@@ -66,6 +139,20 @@ def damaged_tables(sound):
     # header size that counts an area of 263 bytes the table does not have.
     for what, data in misplaced(sound, count, hsize, rsize):
         yield what, data, None
+    # The same shifts in a table its writer left without the end byte.
+    for what, data in misplaced(sound[:-1], count, hsize, rsize):
+        if "header size" not in what:
+            yield what + ", no end byte", data, None
+    if rsize >= 2:
+        yield from torn_appends(sound, count, hsize, rsize, fixed)
+    # A field list that cannot be read (its descriptors overwritten), then a
+    # header size one off, the count lowered by one: only flags are left to
+    # say where the records start.
+    unlisted = sound[:32] + b"\0" * (hsize - 32) + sound[hsize:]
+    lower = struct.pack("<i", count - 1)
+    for delta in (1, -1):
+        yield ("no field list, header size %+d" % delta,
+               unlisted[:4] + lower + struct.pack("<H", hsize + delta) + unlisted[10:], None)
 
 
 def misplaced(sound, count, hsize, rsize):
@@ -83,15 +170,30 @@ def misplaced(sound, count, hsize, rsize):
 
 
 MISPLACED = "out of place: "
-# Copies out of place whose bytes do not show it: one byte lost in a middle
-# record leaves a whole slot at the end whose last byte is the end mark, read
-# as a record's own byte (real tables end fields in 0x1A); where the blanks
-# that pad a field stand where the flags would, nothing tells. Their "repair"
-# adds an end-of-file byte and cuts nothing; the list holds them so that no
-# other case joins them unseen.
+# Copies out of place whose bytes do not show it (misplaced_unseen.tsv: bytes
+# lost in a record of a table without its end byte, where the records moved
+# pass every check): their "repair" cuts a record's end; the list holds them
+# so that no other case joins them unseen.
 UNSEEN = {tuple(line.rstrip("\n").split("\t")) for line in open(
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "misplaced_unseen.tsv"))
     if line.strip() and not line.startswith("#")}
+
+
+def small_table(spec, rows, count=None, end=True):
+    """A table of the fields in `spec` ((name, type, length), ...) holding
+    `rows` (each a tuple of values, text left-aligned and numbers right-
+    aligned as writers put them), the header's count `count` (default: the
+    rows), with or without the end byte."""
+    hsize = 32 + 32 * len(spec) + 1
+    rsize = 1 + sum(length for _, _, length in spec)
+    body = header(len(rows) if count is None else count, hsize, rsize) + b"\0" * 20
+    for name, kind, length in spec:
+        body += name.ljust(11, b"\0") + kind + b"\0" * 4 + bytes([length, 0]) + b"\0" * 14
+    body += b"\r"
+    for row in rows:
+        body += b" " + b"".join((str(v).encode().rjust(n) if k == b"N" else str(v).encode().ljust(n))
+                                for v, (_, k, n) in zip(row, spec))
+    return body + (b"\x1a" if end else b"")
 
 
 class Confirmation(ToolCase):
@@ -103,26 +205,42 @@ class Confirmation(ToolCase):
 
     def test_sound_tables_damaged_one_thing_at_a_time(self):
         harmful, refused = [], []
+        tally = {}
         for row in ROWS[::SAMPLE]:
             with open(os.path.join(CORPUS, "files", row["file"]), "rb") as f:
                 sound = f.read()
             for what, data, must_leave in damaged_tables(sound):
                 last, after = self.repair(data)
                 case = (row["file"], what, last.decode("latin-1"))
+                kind = re.sub(r" \d+", " N", re.sub(r"^out of place: ", "", what))
+                outcome = ("restored" if after != data and after == must_leave else
+                           "refused" if after == data and last.startswith(b"  Cannot correct: ") else
+                           "left" if after == data else "harmed")
                 if consistent(data):
                     if (last, after) != (CONSISTENT, data):
                         harmful.append(case)
+                    outcome = "sound"
                 elif must_leave is None:
                     if (row["file"], what[len(MISPLACED):]) in UNSEEN:
-                        continue
-                    if after != data:
+                        outcome = "unseen"
+                    elif after != data:
                         harmful.append(case)
                     elif not last.startswith(b"  Cannot correct: "):
                         refused.append(case)
                 elif after != must_leave:
-                    (refused if after == data else harmful).append(case)
+                    if after != data:
+                        harmful.append(case)
+                    elif not isinstance(must_leave, RepairedOrRefused) or not last.startswith(b"  Cannot correct: "):
+                        refused.append(case)
                 elif last != CORRECTED:
                     harmful.append(case)
+                tally.setdefault(kind, {}).setdefault(outcome, 0)
+                tally[kind][outcome] += 1
+        # The counts behind the notes on each kind of damage, on request.
+        if os.environ.get("HDRMEND_MATRIX_REPORT"):
+            with open(os.environ["HDRMEND_MATRIX_REPORT"], "w") as f:
+                for kind in sorted(tally):
+                    f.write("%s\t%s\n" % (kind, ", ".join("%d %s" % (n, o) for o, n in sorted(tally[kind].items()))))
         self.maxDiff = None
         self.assertEqual(harmful, [], "changed, and not into the sound table")
         self.assertEqual(refused, [], "left alone where the repair was due, or not refused where it was")
@@ -235,12 +353,16 @@ class Confirmation(ToolCase):
             ("a header size without the area that stands", seven[:8] + struct.pack("<H", 193) + seven[10:193] +
              b"\0" * 263 + seven[193:],
              b"Cannot correct: no deletion flag at offset 481, where the header's sizes put record 5"),
+            # From record 5 on the names begin with the blank of the name before.
             ("bytes lost in a table without its end byte", lost_nine,
-             b"Cannot correct: the bytes after the last whole record, at offset 304, hold a record's last fields, "
-             b"not its first: a cut would take the end of a record"),
+             b"Cannot correct: from record 5 on (offset 229), field NAME begins with a blank, which it never does in "
+             b"the records before: the records may have moved"),
             ("a lone byte that is no flag after the last record", seven[:-1] + b"F\x1a",
              b"Cannot correct: no deletion flag at offset 697, where the header's sizes put record 8"),
-            ("an end-of-file byte after part of a record", seven[:-1] + b" " + b"P" * 20 + b"\x1a",
+            # Where the header's count vouches for the record, the mark after
+            # part of it is what bytes lost in a record before leave.
+            ("an end-of-file byte after part of a record the count includes",
+             seven[:4] + struct.pack("<i", 8) + seven[8:-1] + b" " + b"P" * 20 + b"\x1a",
              b"Cannot correct: the table's own end-of-file mark at offset 718 stands inside a record, not where "
              b"one ends"),
             ("most numbers out of form", numbers[:4] + struct.pack("<i", 5) + numbers[8:],
@@ -267,6 +389,42 @@ class Confirmation(ToolCase):
         # Where the records' flags confirm it, the padded layout is mended.
         last, after = self.repair(padded)
         self.assertEqual((last, after), (CORRECTED, padded[:4] + struct.pack("<i", 7) + padded[8:]))
+
+    def test_the_crash_damage_users_met(self):
+        # Towns of ogr2ogr (NAME C 80): the 21st town torn after every byte,
+        # the header's count not raised. The blanks after its name are its
+        # own, never a record's last fields.
+        spec = ((b"NAME", b"C", 80), (b"POP", b"N", 10))
+        towns = small_table(spec, [("Town %d" % i, 1000 + i) for i in range(20)])
+        town = small_table(spec, [("Town 180", 5180)])[-92:-1]
+        for k in range(1, 91):
+            with self.subTest(torn_at=k):
+                self.assertEqual(self.repair(towns[:-1] + town[:k]), (CORRECTED, towns))
+        # pyshp's towns (NAME C20, CODE C6, POP N8): a 100th record of which
+        # 20 bytes reached the disk, zeros after them where the lost page
+        # was; and one whose last byte is the end mark. Neither is a record.
+        spec = ((b"NAME", b"C", 20), (b"CODE", b"C", 6), (b"POP", b"N", 8))
+        rows = [("Town %d" % i, "E%05d" % i, 2000 + i) for i in range(99)]
+        sound = small_table(spec, rows)
+        new = small_table(spec, rows + [("Alnwick", "E00100", 2926)])
+        last = new[-36:-1]
+        for name, data in (("half-written", sound[:-1] + last[:20] + b"\0" * 15),
+                           ("half-written, then the end byte", sound[:-1] + last[:20] + b"\0" * 15 + b"\x1a"),
+                           ("its last byte the end mark", sound[:-1] + last[:-1] + b"\x1a")):
+            with self.subTest(name):
+                self.assertEqual(self.repair(data), (CORRECTED, sound))
+        # pyshp's codes (CODE C10, NAME C30, no end byte), 6 bytes lost in
+        # record 51: each record behind it starts in the padding of the code
+        # before, so a blank stands where every flag should; the bytes after
+        # the last whole slot hold the last record's name.
+        spec = ((b"CODE", b"C", 10), (b"NAME", b"C", 30))
+        codes = small_table(spec, [("K%d" % i, "Place %d" % i) for i in range(99)] + [("K99", "Jarrow")], end=False)
+        at = 33 + 32 * 2 + 50 * 41 + 20
+        lost = codes[:at] + codes[at + 6:]
+        self.assertEqual(self.repair(lost), (
+            b"  Cannot correct: from record 51 on (offset 2147), field CODE begins with a blank, which it never does "
+            b"in the records before: the records may have moved", lost))
+
 
 
 if __name__ == "__main__":

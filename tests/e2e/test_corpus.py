@@ -35,6 +35,15 @@ DENIED = {
     "dbase-rs__tests_data_stations_with_deleted.dbf":
         b"Cannot correct: the record size 1016 disagrees with the table's fields, which add up to 1017",
     "shapefile-js__test_data_bad.dbf": b"Cannot correct: the file does not look like a dBASE table",
+    # No field list to read, and every record's second byte a blank as well
+    # as its first: the same bytes read one byte on are as good a table.
+    "CodeBase-for-DBF__CodeBaseServer2020_development_CBLatest_serverQLZ_DFBERITA.dbf":
+        b"Cannot correct: the table's field list cannot be read, and its records' flags would stand as well one "
+        b"byte away (at offset 255): nothing confirms where the records start",
+    # No end byte, and its last record's last byte is 0x1A where no other
+    # record's is: the end mark over a byte lost, or the record's own.
+    "mapshaper__test_data_dbf_POLYGON.dbf":
+        b"Cannot correct: the table's own end-of-file mark at offset 574 stands inside a record, not where one ends",
 }
 # Under wine every run costs a process start of its own: a sample is enough.
 SAMPLE = 7 if harness.WINDOWS else 1

@@ -18,8 +18,10 @@ class Repair(ToolCase):
     def test_worked_examples(self):
         # The header bytes before and after, the length before and after. Every
         # repaired table ends in its end-of-file byte after the last whole record.
-        # In F the 71 bytes begin with a deletion flag: bytes that do not are
-        # no record, and the repair is refused (test_confirmation.py).
+        # In F the 71 bytes and the end mark fill a slot past the count: the
+        # mark stands over the record's last byte, where no record of the
+        # table ends in 0x1A, so the record was never finished and goes with
+        # the mark (test_confirmation.py).
         cases = [
             ("A", table(1250, records=1262), "03680B17E2040000C1004800", 91058, "03680B17EE040000C1004800", 91058,
              b"1262(+0 bytes)"),
@@ -30,7 +32,7 @@ class Repair(ToolCase):
             ("E", table(1250, tail=b""), "03680B17E2040000C1004800", 90193, "03680B17E2040000C1004800", 90194,
              b"1250(+-1 bytes)"),
             ("F", table(1250, tail=b" " + b"Q" * 70 + b"\x1a"), "03680B17E2040000C1004800", 90265,
-             "03680B17E3040000C1004800", 90266, b"1251(+-1 bytes)"),
+             "03680B17E2040000C1004800", 90194, b"1250(+71 bytes)"),
         ]
         for name, data, before, length, after, new_length, real in cases:
             with self.subTest(name):
@@ -49,8 +51,8 @@ class Repair(ToolCase):
         # D ends in an end-of-file byte inside a record: the writer's own mark
         # says its last record ends there, the sizes say it does not. Bytes
         # lost inside a record look just so, and a cut would take the last
-        # record's end: refused, untouched. (In F the 71 bytes and the mark
-        # fill a whole slot, which holds no mark of its own.)
+        # record's end: refused, untouched. (In F the record the mark ends
+        # lies past the count: one its writer never finished.)
         for name, data, mark in [("D", table(1251, records=1250, tail=b" " + b"P" * 39 + b"\x1a"), 90233)]:
             with self.subTest(name):
                 status, out, _ = self.repair(data)

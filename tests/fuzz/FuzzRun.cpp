@@ -11,6 +11,7 @@
 #include "../../app/Notices.h"
 #include "../../app/Report.h"
 #include "../../app/Run.h"
+#include "../../app/Tables.h"
 #include "../../platform/Platform.h"
 #include "../../table/DbfHeader.h"
 #include "../../table/Verdict.h"

@@ -2,28 +2,40 @@
 // goes; and what it refuses.
 #include "../../app/Repair.h"
 #include "../../table/Plan.h"
+#include "../../table/Verdict.h"
 
 #include <gtest/gtest.h>
 
 // Slots holding data under each flag, the first slot under another, an end
 // mark ahead.
-static TWitness Flags(std::int64_t confirmed, std::int64_t zeroFlags = 0, std::int64_t denied = -1,
-                      bool endMark = false)
+static TJudgement Flags(std::int64_t confirmed, std::int64_t zeroFlags = 0, std::int64_t denied = -1,
+                        bool endMark = false)
 {
-    TWitness flags;
+    TJudgement judged;
+    TFlagEvidence& flags = judged.Flags;
     flags.Confirmed = confirmed;
     flags.FirstConfirmed = confirmed > 0 ? 0 : -1;
     flags.ZeroFlags = zeroFlags;
     flags.FirstZeroFlag = zeroFlags > 0 ? confirmed : -1;
     flags.FirstOtherFlag = confirmed > 0 && zeroFlags > 0 ? confirmed : -1;
     flags.Denied = denied;
-    flags.EndMarkAhead = endMark;
-    return flags;
+    judged.EndMarkAhead = endMark;
+    return judged;
+}
+
+// What the judge found past the count: a refusal about a slot.
+static TRefusalReason AtSlot(TRefusal kind, std::int64_t offset, std::int64_t record)
+{
+    TRefusalReason reason;
+    reason.Kind = kind;
+    reason.Offset = offset;
+    reason.Record = record;
+    return reason;
 }
 
 // The table's bytes as a repair finds them: a field list of the given record
 // length where the header size fits, and flags that deny nothing.
-static TEvidence Evidence(std::uint32_t length, bool headerFits = true, TWitness flags = Flags(6))
+static TEvidence Evidence(std::uint32_t length, bool headerFits = true, TJudgement flags = Flags(6))
 {
     TEvidence evidence = {};
     evidence.Fields.Found = true;
@@ -31,8 +43,17 @@ static TEvidence Evidence(std::uint32_t length, bool headerFits = true, TWitness
     evidence.Fields.End = 193;
     evidence.Fields.Length = evidence.Fields.LongLength = length;
     evidence.HeaderFit = headerFits ? hfFits : hfDenied;
-    evidence.Flags = flags;
+    evidence.Records = flags;
     return evidence;
+}
+
+// The plan for a table whose last `dropped` whole slots the judge drops.
+static TRepairPlan Plan(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped, TEvidence evidence,
+                        bool writable, bool lockable)
+{
+    evidence.Records.Dropped = dropped;
+    evidence.Records.Kept = WholeSlots(header, fileSize) - dropped;
+    return PlanRepair(header, fileSize, evidence, writable, lockable);
 }
 
 TEST(Repair, PlanKeepsEveryWholeRecordAndEndsInTheMarker)
@@ -57,8 +78,8 @@ TEST(Repair, PlanKeepsEveryWholeRecordAndEndsInTheMarker)
     // the partial record.
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, c.Count, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true, true);
-        EXPECT_EQ(plan.Refusal, rfNone) << c.Case;
+        TRepairPlan plan = Plan(header, c.FileSize, 0, Evidence(c.RecordSize), true, true);
+        EXPECT_EQ(plan.Refusal.Kind, rfNone) << c.Case;
         EXPECT_EQ(plan.NewCount, c.NewCount) << c.Case;
         EXPECT_EQ(plan.MarkerOffset + 1, c.NewLength) << c.Case;
         // Never shorter than the header and the records the new count promises.
@@ -80,9 +101,9 @@ TEST(Repair, RefusesWhatItCannotMend)
     };
     for (const auto& c : Cases) {
         TDbfHeader header = {3, 104, 11, 23, 1, std::uint16_t(c.HeaderSize), std::uint16_t(c.RecordSize)};
-        TRepairPlan plan = PlanRepair(header, c.FileSize, 0, Evidence(c.RecordSize), true, true);
-        EXPECT_EQ(plan.Refusal, c.Refusal) << c.HeaderSize << "/" << c.FileSize;
-        EXPECT_NE(RefusalText(plan, header), "");
+        TRepairPlan plan = Plan(header, c.FileSize, 0, Evidence(c.RecordSize), true, true);
+        EXPECT_EQ(plan.Refusal.Kind, c.Refusal) << c.HeaderSize << "/" << c.FileSize;
+        EXPECT_NE(RefusalText(plan.Refusal, header), "");
     }
 }
 
@@ -90,15 +111,15 @@ TEST(Repair, EmptySlotsAreDroppedWithThePartialRecord)
 {
     TDbfHeader header = {3, 104, 11, 23, 1250, 193, 72};
     // 1250 records, three slots of zeros, one more zero byte.
-    TRepairPlan plan = PlanRepair(header, 90194 + 3 * 72, 3, Evidence(72), true, true);
-    EXPECT_EQ(plan.Refusal, rfNone);
+    TRepairPlan plan = Plan(header, 90194 + 3 * 72, 3, Evidence(72), true, true);
+    EXPECT_EQ(plan.Refusal.Kind, rfNone);
     EXPECT_EQ(plan.NewCount, 1250);
     EXPECT_EQ(plan.MarkerOffset + 1, 90194);
     // A hole of 8 GiB after two records: the count fits once the empty slots go.
     TDbfHeader big = {3, 104, 11, 23, 2, 32, 2};
     std::int64_t size = 32 + 8LL * 1024 * 1024 * 1024;
-    plan = PlanRepair(big, size, (size - 32) / 2 - 2, Evidence(2), true, true);
-    EXPECT_EQ(plan.Refusal, rfNone);
+    plan = Plan(big, size, (size - 32) / 2 - 2, Evidence(2), true, true);
+    EXPECT_EQ(plan.Refusal.Kind, rfNone);
     EXPECT_EQ(plan.NewCount, 2);
 }
 
@@ -110,30 +131,30 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
     TEvidence noList = Evidence(72);
     noList.Fields = TFieldList();
     TEvidence fewFlags = noList;
-    fewFlags.Flags.Confirmed = 2;
+    fewFlags.Records.Flags.Confirmed = 2;
     TEvidence zeroFlagsNoList = noList;
-    zeroFlagsNoList.Flags.ZeroFlags = 1;
+    zeroFlagsNoList.Records.Flags.ZeroFlags = 1;
     TEvidence larger = Evidence(71), largerZero = Evidence(71), either = Evidence(72);
-    largerZero.Flags = Flags(6, 1);
+    largerZero.Records = Flags(6, 1);
     either.Fields.LongLength = 72 + 256;
     TEvidence eitherDenied = either, eitherOther = either;
-    eitherDenied.Flags = eitherOther.Flags = Flags(6, 0, 3);
+    eitherDenied.Records = eitherOther.Records = Flags(6, 0, 3);
     eitherDenied.Other = orDenied;
     eitherOther.Other = orConfirmed;
     // A header size right after the terminator, followed by 0x00: a first
     // record flagged 0x00 only where every record is.
     TEvidence zeroOrShort = Evidence(72), zeroThroughout = Evidence(72, true, Flags(0, 7));
     zeroOrShort.HeaderFit = zeroThroughout.HeaderFit = hfIfZeroFlags;
-    zeroOrShort.Flags = Flags(6, 1);
+    zeroOrShort.Records = Flags(6, 1);
     TEvidence outOfForm = Evidence(72), someJunk = Evidence(72);
-    outOfForm.Flags.FormValues = someJunk.Flags.FormValues = 10;
-    outOfForm.Flags.FormFailures = 2;
-    someJunk.Flags.FormFailures = 1;
-    outOfForm.Flags.FirstFormDenied = 4;
+    outOfForm.Records.Forms.Values = someJunk.Records.Forms.Values = 10;
+    outOfForm.Records.Forms.Failures = 2;
+    someJunk.Records.Forms.Failures = 1;
+    outOfForm.Records.Forms.FirstDenied = 4;
     // Flagged 0x00, with the real flags one column on: zeros put in after
     // the header.
     TEvidence shiftedOntoZeros = Evidence(72, true, Flags(0, 7));
-    shiftedOntoZeros.Flags.BlankColumn = 1;
+    shiftedOntoZeros.Records.Flags.BlankColumn = 1;
     const struct {
         const char* Case; TEvidence Evidence; bool Writable; TRefusal Refusal; const char* Text;
     } Cases[] = {
@@ -166,11 +187,11 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
          "Cannot correct: the header size 193 disagrees with the table's fields, which end at 193"},
         {"flag denied", Evidence(72, true, Flags(5, 0, 6)), true, rfFlagDenied,
          "Cannot correct: no deletion flag at offset 625, where the header's sizes put record 7"},
-        {"the end mark inside a record", [] { TEvidence e = Evidence(72); e.Flags.EndMarkInsideRecord = 700;
+        {"the end mark inside a record", [] { TEvidence e = Evidence(72); e.Records.Records = AtSlot(rfEndMarkInsideRecord, 700, 8);
                                               return e; }(), true, rfEndMarkInsideRecord,
          "Cannot correct: the table's own end-of-file mark at offset 700 stands inside a record, not where one "
          "ends"},
-        {"zeros before records past the count", [] { TEvidence e = Evidence(72); e.Flags.EmptyBeforeData = 5;
+        {"zeros before records past the count", [] { TEvidence e = Evidence(72); e.Records.Records = AtSlot(rfEmptyBeforeRecords, 193 + 5 * 72, 6);
                                                      return e; }(), true, rfEmptyBeforeRecords,
          "Cannot correct: past the header's count, record 6 at offset 553 holds nothing but zeros, and records "
          "follow it"},
@@ -179,26 +200,26 @@ TEST(Repair, RefusesWhatTheTablesBytesDoNotConfirm)
         {"no list, too few flags", fewFlags, true, rfNotATable,
          "Cannot correct: the file does not look like a dBASE table"},
         {"no list, a flag of 0x00", zeroFlagsNoList, true, rfNotATable, nullptr},
-        {"no list, a flag denied", [&] { TEvidence e = noList; e.Flags.Denied = 0; return e; }(), true, rfNotATable,
+        {"no list, a flag denied", [&] { TEvidence e = noList; e.Records.Flags.Denied = 0; return e; }(), true, rfNotATable,
          nullptr},
         {"not writable", Evidence(72), false, rfNotWritable, "Cannot correct: the file cannot be written"},
         {"denied and not writable", Evidence(80), false, rfRecordSizeDenied, nullptr},
     };
     for (const auto& c : Cases) {
-        TRepairPlan plan = PlanRepair(header, Size, 0, c.Evidence, c.Writable, true);
-        EXPECT_EQ(plan.Refusal, c.Refusal) << c.Case;
+        TRepairPlan plan = Plan(header, Size, 0, c.Evidence, c.Writable, true);
+        EXPECT_EQ(plan.Refusal.Kind, c.Refusal) << c.Case;
         if (c.Text) {
-            EXPECT_EQ(RefusalText(plan, header), c.Text) << c.Case;
+            EXPECT_EQ(RefusalText(plan.Refusal, header), c.Text) << c.Case;
         }
     }
     TEvidence longFields = Evidence(60);
     longFields.Fields.LongLength = 60 + 256;
-    EXPECT_EQ(RefusalText(PlanRepair(header, Size, 0, longFields, true, true), header),
+    EXPECT_EQ(RefusalText(Plan(header, Size, 0, longFields, true, true).Refusal, header),
               "Cannot correct: the record size 72 disagrees with the table's fields, which add up to 60 "
               "(316 with long character fields)");
-    TRepairPlan noLock = PlanRepair(header, Size, 0, Evidence(72), true, false);
-    EXPECT_EQ(RefusalText(noLock, header), "Cannot correct: the file cannot be locked here");
-    EXPECT_EQ(PlanRepair(header, Size, 0, Evidence(80), true, false).Refusal, rfRecordSizeDenied);
+    TRepairPlan noLock = Plan(header, Size, 0, Evidence(72), true, false);
+    EXPECT_EQ(RefusalText(noLock.Refusal, header), "Cannot correct: the file cannot be locked here");
+    EXPECT_EQ(Plan(header, Size, 0, Evidence(80), true, false).Refusal.Kind, rfRecordSizeDenied);
 }
 
 TEST(Repair, ASizeTheFieldsDoNotSettleNeedsTwoRecordsFlags)
@@ -209,8 +230,8 @@ TEST(Repair, ASizeTheFieldsDoNotSettleNeedsTwoRecordsFlags)
     TDbfHeader header = {3, 104, 11, 23, 9, 193, 72};
     TEvidence either = Evidence(72), alone = Evidence(72, true, Flags(1));
     either.Fields.LongLength = alone.Fields.LongLength = 72 + 256;
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, either, true, true).Refusal, rfNone);
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 30, 0, alone, true, true).Refusal, rfRecordSizeDenied);
+    EXPECT_EQ(Plan(header, 193 + 7 * 72 + 30, 0, either, true, true).Refusal.Kind, rfNone);
+    EXPECT_EQ(Plan(header, 193 + 7 * 72 + 30, 0, alone, true, true).Refusal.Kind, rfRecordSizeDenied);
     // A longer record than the fields need never lowers the count at all.
-    EXPECT_EQ(PlanRepair(header, 193 + 7 * 72 + 1, 0, Evidence(71), true, true).Refusal, rfRecordSizeDenied);
+    EXPECT_EQ(Plan(header, 193 + 7 * 72 + 1, 0, Evidence(71), true, true).Refusal.Kind, rfRecordSizeDenied);
 }

@@ -1,9 +1,8 @@
-// The slots that hold no record, found by the tail scan over an in-memory table
-// (holes included), the records' flags, and the field list held against the
-// sizes.
+// The judge of the records past the count over an in-memory table (holes
+// included): the slots it drops, the records' flags, what it refuses; and the
+// field list held against the sizes.
 #include "../../table/Fields.h"
-#include "../../table/TailScan.h"
-#include "../../table/Witness.h"
+#include "../../table/Judge.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +15,12 @@
 static std::string Bytes;
 static std::int64_t Length, HoleFrom;
 static int Reads;
-static std::int64_t LargestRead;
+static std::int64_t LargestReadSeen;
 
 static long ReadAt(std::int64_t offset, void* buffer, std::size_t count)
 {
     Reads++;
-    LargestRead = std::max<std::int64_t>(LargestRead, count);
+    LargestReadSeen = std::max<std::int64_t>(LargestReadSeen, count);
     std::int64_t end = std::min<std::int64_t>(Length, offset + count);
     char* into = static_cast<char*>(buffer);
     for (std::int64_t at = offset; at < end; at++)
@@ -44,6 +43,14 @@ static TDbfHeader Make(std::int32_t count, int headerSize, int recordSize)
     return TDbfHeader{3, 104, 11, 23, count, std::uint16_t(headerSize), std::uint16_t(recordSize)};
 }
 
+// The whole slots the judge drops at the end, with no field list or `fields`.
+static std::int64_t Dropped(const TDbfHeader& header, const TFieldList& fields = TFieldList())
+{
+    TJudgement judged = JudgeRecords(header, Length, fields, Reader);
+    EXPECT_TRUE(judged.Read);
+    return judged.Dropped;
+}
+
 // A header of 32 bytes, then records of 8 bytes: ' ' flag and 7 letters.
 static std::string Records(int count)
 {
@@ -53,7 +60,7 @@ static std::string Records(int count)
     return text;
 }
 
-TEST(TailScan, DropsOnlyTrailingEmptySlotsBeyondTheHeadersCount)
+TEST(Judge, DropsOnlyTrailingEmptySlotsBeyondTheHeadersCount)
 {
     const std::string Zero(8, '\0'), Pad(8, '\x1a'), FlagOnly = std::string(" ") + std::string(7, '\0');
     // {case, header's count, bytes after 3 records, empty slots}
@@ -75,64 +82,59 @@ TEST(TailScan, DropsOnlyTrailingEmptySlotsBeyondTheHeadersCount)
     for (const auto& c : Cases) {
         Bytes = Records(3) + c.Tail;
         Length = HoleFrom = Bytes.size();
-        TTailScan scan = ScanTail(Make(c.Count, 32, 8), Length, Reader);
-        EXPECT_TRUE(scan.Read) << c.Case;
-        EXPECT_EQ(scan.EmptySlots, c.Empty) << c.Case;
+        EXPECT_EQ(Dropped(Make(c.Count, 32, 8)), c.Empty) << c.Case;
     }
 }
 
-TEST(TailScan, NegativeCountStopsAtTheFirstRecordWithData)
+TEST(Judge, NegativeCountStopsAtTheFirstRecordWithData)
 {
     Bytes = Records(3) + std::string(16, '\0');
     Length = HoleFrom = Bytes.size();
-    EXPECT_EQ(ScanTail(Make(-1, 32, 8), Length, Reader).EmptySlots, 2);
+    EXPECT_EQ(Dropped(Make(-1, 32, 8)), 2);
     Bytes = std::string(32, 'H') + std::string(40, '\0');
     Length = HoleFrom = Bytes.size();
-    EXPECT_EQ(ScanTail(Make(0, 32, 8), Length, Reader).EmptySlots, 5);
+    EXPECT_EQ(Dropped(Make(0, 32, 8)), 5);
 }
 
-TEST(TailScan, ReadsNothingWithoutSlotsBeyondTheCount)
+TEST(Judge, DropsNothingWithoutSlotsBeyondTheCount)
 {
-    const struct { TDbfHeader Header; std::int64_t Length; } Cases[] = {
-        {Make(3, 32, 8), 32 + 3 * 8 + 1},   // consistent
-        {Make(5, 32, 8), 32 + 3 * 8 + 1},   // fewer slots than the count
-        {Make(3, 32, 0), 32 + 90},
-        {Make(3, 64, 8), 40},               // shorter than its header
+    const struct { TDbfHeader Header; std::int64_t Length; bool Reads; } Cases[] = {
+        {Make(3, 32, 8), 32 + 3 * 8 + 1, true},    // consistent
+        {Make(5, 32, 8), 32 + 3 * 8 + 1, true},    // fewer slots than the count
+        {Make(3, 32, 0), 32 + 90, false},
+        {Make(3, 64, 8), 40, false},               // shorter than its header
     };
     for (const auto& c : Cases) {
-        Bytes = std::string(32, 'H');
+        Bytes = Records(3);
         Length = HoleFrom = c.Length;
         Reads = 0;
-        TTailScan scan = ScanTail(c.Header, c.Length, Reader);
-        EXPECT_EQ(scan.EmptySlots, 0);
-        EXPECT_EQ(Reads, 0);
+        EXPECT_EQ(Dropped(c.Header), 0);
+        EXPECT_EQ(Reads > 0, c.Reads);
     }
 }
 
-TEST(TailScan, HolesAreNotReadAndLongRunsAreReadInLargeBlocks)
+TEST(Judge, HolesAreNotReadAndLongRunsAreReadInLargeBlocks)
 {
-    // Three records, then 4 GiB of hole: one read of the last record's slot region.
+    // Three records, then 4 GiB of hole: a few small reads, none in the hole's middle.
     Bytes = Records(3);
     Length = 32 + 3 * 8 + (4LL << 30);
     HoleFrom = Bytes.size();
     Reads = 0;
-    TTailScan scan = ScanTail(Make(1, 32, 8), Length, Reader);
-    EXPECT_EQ(scan.EmptySlots, (4LL << 30) / 8);
-    EXPECT_EQ(Reads, 1);
+    EXPECT_EQ(Dropped(Make(1, 32, 8)), (4LL << 30) / 8);
+    EXPECT_LE(Reads, 5);   // the vouched slot, the slots with data twice, the end mark's place
     // 16 MiB of written zeros after the records: a few large reads, not one per slot.
     Bytes = Records(3) + std::string(16 << 20, '\0');
     Length = HoleFrom = Bytes.size();
     Reads = 0;
-    LargestRead = 0;
-    scan = ScanTail(Make(3, 32, 8), Length, Reader);
-    EXPECT_EQ(scan.EmptySlots, (16 << 20) / 8);
-    EXPECT_LE(Reads, 4 + 16);   // growing to 1 MiB, then 1 MiB each
-    EXPECT_GE(LargestRead, 64 * 1024);
+    LargestReadSeen = 0;
+    EXPECT_EQ(Dropped(Make(3, 32, 8)), (16 << 20) / 8);
+    EXPECT_LE(Reads, 4 + 16 + 2);   // growing to 1 MiB, then 1 MiB each
+    EXPECT_GE(LargestReadSeen, 64 * 1024);
 }
 
-TEST(TailScan, WithBinaryNumberFieldsAFlaggedSlotOfZerosIsARecord)
+TEST(Judge, WithBinaryFieldsOnlyAFlaggedSlotOfZerosIsARecord)
 {
-    // A Visual FoxPro table of integers: " " + four zero bytes is the value 0.
+    // A Visual FoxPro table of integers: " " + zero bytes is the value 0.
     const std::string Flagged = std::string(" ") + std::string(7, '\0'), Deleted = "*" + std::string(7, '\0');
     const std::string Zero(8, '\0');
     // {case, bytes after 3 records, zeros are values, empty slots}
@@ -145,21 +147,24 @@ TEST(TailScan, WithBinaryNumberFieldsAFlaggedSlotOfZerosIsARecord)
     for (const auto& c : Cases) {
         Bytes = Records(3) + c.Tail;
         Length = HoleFrom = Bytes.size();
-        EXPECT_EQ(ScanTail(Make(3, 32, 8), Length, Reader, c.ZerosAreValues).EmptySlots, c.Empty) << c.Case;
+        TFieldList fields = TFieldList();
+        fields.Found = true;
+        fields.All.push_back(TFormField{1, 1, 7, c.ZerosAreValues ? 'I' : 'C', "F"});
+        EXPECT_EQ(Dropped(Make(3, 32, 8), fields), c.Empty) << c.Case;
     }
 }
 
 static long FailingRead(std::int64_t, void*, std::size_t) { return -1; }
 
-TEST(TailScan, AFailedReadIsReported)
+TEST(Judge, AFailedReadIsReported)
 {
     Bytes = Records(3) + std::string(16, '\0');
     Length = HoleFrom = Bytes.size();
     TTableReader failing = {FailingRead, DataRanges};
-    EXPECT_FALSE(ScanTail(Make(1, 32, 8), Length, failing).Read);
+    EXPECT_FALSE(JudgeRecords(Make(1, 32, 8), Length, TFieldList(), failing).Read);
 }
 
-TEST(TailScan, RecordsOfOneByteEndAtTheLastFlag)
+TEST(Judge, RecordsOfOneByteEndAtTheLastFlag)
 {
     // Records without fields: a byte of 0x00 or 0x1A is no flag and so no
     // record, whatever the header's count says.
@@ -172,11 +177,11 @@ TEST(TailScan, RecordsOfOneByteEndAtTheLastFlag)
     for (const auto& c : Cases) {
         Bytes = std::string(32, 'H') + "     " + c.Tail;
         Length = HoleFrom = Bytes.size();
-        EXPECT_EQ(ScanTail(Make(c.Count, 32, 1), Length, Reader).EmptySlots, c.Empty) << c.Case;
+        EXPECT_EQ(Dropped(Make(c.Count, 32, 1)), c.Empty) << c.Case;
     }
 }
 
-TEST(Witness, FlagsWhereTheSizesPutThem)
+TEST(Judge, FlagsWhereTheSizesPutThem)
 {
     // Header of 32 bytes and records of 8: slots 0 to 2 are " RECxORD".
     const std::string Zero(8, '\0');
@@ -198,33 +203,87 @@ TEST(Witness, FlagsWhereTheSizesPutThem)
         if (c.EndMark)
             Bytes[32 + 2 * 8] = '\x1a';
         Length = HoleFrom = Bytes.size();
-        TWitness w = WitnessRecords(Make(c.Count, 32, c.RecordSize), Length, c.NewCount, Reader, TFieldList());
+        TJudgement w = JudgeRecords(Make(c.Count, 32, c.RecordSize), Length, TFieldList(), Reader);
         EXPECT_TRUE(w.Read) << c.Case;
-        EXPECT_EQ(w.Confirmed, c.Confirmed) << c.Case;
-        EXPECT_EQ(w.ZeroFlags, c.ZeroFlags) << c.Case;
-        EXPECT_EQ(w.Denied, c.Denied) << c.Case;
+        EXPECT_EQ(w.Kept, c.NewCount) << c.Case;
+        EXPECT_EQ(w.Flags.Confirmed, c.Confirmed) << c.Case;
+        EXPECT_EQ(w.Flags.ZeroFlags, c.ZeroFlags) << c.Case;
+        EXPECT_EQ(w.Flags.Denied, c.Denied) << c.Case;
         EXPECT_EQ(w.EndMarkAhead, c.EndMark) << c.Case;
     }
 }
 
-TEST(Witness, ReadsEverySlotKeptAndHoldsASampleToTheFieldsForms)
+TEST(Judge, ReadsEverySlotKeptAndHoldsASampleToTheFieldsForms)
 {
-    Bytes = Records(100);
-    Bytes[32 + 50 * 8] = 'x';   // a flag in the middle
+    Bytes = Records(1000);
+    Bytes[32 + 500 * 8] = 'x';   // a flag in the middle
     Length = HoleFrom = Bytes.size() + 1;
-    TWitness every = WitnessRecords(Make(100, 32, 8), Length, 100, Reader, TFieldList());
-    EXPECT_EQ(every.Confirmed, 99);
-    EXPECT_EQ(every.Denied, 50);
+    TJudgement every = JudgeRecords(Make(1000, 32, 8), Length, TFieldList(), Reader);
+    EXPECT_EQ(every.Flags.Confirmed, 999);
+    EXPECT_EQ(every.Flags.Denied, 500);
     // "ORD" and "REC" read as numbers: out of form in every slot sampled, and
-    // only there.
+    // only there: the first and last eight and a spread of 64.
     TFieldList list = TFieldList();
-    list.Forms.push_back(TFormField{5, 5, 3, 'N'});
-    list.Forms.push_back(TFormField{1, 1, 3, 'N'});
-    TWitness forms = WitnessRecords(Make(100, 32, 8), Length, 100, Reader, list);
-    EXPECT_EQ(forms.FormValues, forms.FormFailures);
-    EXPECT_GE(forms.FormSlots, 3 + 3 + 15);
-    EXPECT_LT(forms.FormSlots, 100);
-    EXPECT_EQ(forms.FirstFormDenied, 0);
+    list.Forms.push_back(TFormField{5, 5, 3, 'N', "A"});
+    list.Forms.push_back(TFormField{1, 1, 3, 'N', "B"});
+    TJudgement forms = JudgeRecords(Make(1000, 32, 8), Length, list, Reader);
+    EXPECT_EQ(forms.Forms.Values, forms.Forms.Failures);
+    EXPECT_GE(forms.Forms.Values, 2 * (8 + 8 + 60));
+    EXPECT_LT(forms.Forms.Values, 2 * 100);
+    EXPECT_EQ(forms.Forms.FirstDenied, 0);
+}
+
+// Records of NAME C(6) and POP N(3) after a 32-byte header: " Ada    36".
+static std::string Towns(int count)
+{
+    std::string text(32, 'H');
+    for (int i = 0; i < count; i++)
+        text += std::string(" ") + char('A' + i % 26) + "town" + char('a' + i % 26) + std::to_string(100 + i);
+    return text;
+}
+
+TEST(Judge, WhatLiesPastTheCount)
+{
+    TFieldList fields = TFieldList();
+    fields.Found = true;
+    fields.Length = fields.LongLength = 10;
+    fields.Texts.push_back(TFormField{1, 1, 6, 'C', "NAME"});
+    fields.Forms.push_back(TFormField{7, 7, 3, 'N', "POP"});
+    fields.All = {fields.Texts[0], fields.Forms[0]};
+    const std::string Half = std::string(" Qto", 4) + std::string(6, '\0');
+    // {case, bytes after 10 records (the header says 10), kept, refusal}
+    const struct { const char* Case; std::string Tail; std::int64_t Kept; TRefusal Refusal; } Cases[] = {
+        {"a torn append", " Qtow", 10, rfNone},
+        {"a torn append, a blank in its name", " Q tow", 10, rfNone},
+        {"a torn append, zeros after it", std::string(" Qt\0\0", 5), 10, rfNone},
+        {"a torn append, the end mark after it", " Qtow\x1a", 10, rfNone},
+        {"a half-written record", Half, 10, rfNone},
+        {"a half-written record, the end mark after it", Half + "\x1a", 10, rfNone},
+        {"the end mark over a record's last byte", " Qtownq12\x1a", 10, rfNone},
+        {"a record appended", " Qtownq123", 11, rfNone},
+        {"a half-written record before a record", Half + " Qtownq123", 12, rfUnfinishedBeforeRecords},
+        {"a name that begins with a blank", "   own", 10, rfTailNotABeginning},
+        {"a flag of 0x00 among blanks", std::string("\0Qtow", 5), 10, rfTailNotABeginning},
+    };
+    for (const auto& c : Cases) {
+        Bytes = Towns(10) + c.Tail;
+        Length = HoleFrom = Bytes.size();
+        TJudgement judged = JudgeRecords(Make(10, 32, 10), Length, fields, Reader);
+        EXPECT_TRUE(judged.Read) << c.Case;
+        EXPECT_EQ(judged.Records.Kind, c.Refusal) << c.Case;
+        if (c.Refusal == rfNone) {
+            EXPECT_EQ(judged.Kept, c.Kept) << c.Case;
+        }
+    }
+    // From record 6 on every name begins with a blank: the records moved.
+    Bytes = Towns(12);
+    for (int i = 5; i < 12; i++)
+        Bytes[32 + i * 10 + 1] = ' ';
+    Length = HoleFrom = Bytes.size();
+    TJudgement moved = JudgeRecords(Make(10, 32, 10), Length, fields, Reader);
+    EXPECT_EQ(moved.Records.Kind, rfRecordsMoved);
+    EXPECT_EQ(moved.Records.Record, 6);
+    EXPECT_EQ(moved.Records.Field, "NAME");
 }
 
 static const unsigned char* Unsigned(const std::string& text);
@@ -242,7 +301,7 @@ TEST(Fields, ValuesHeldToTheirTypesForms)
         {'M', "        12", true}, {'M', "0000000012", true}, {'M', "  ab    12", false},
     };
     for (const auto& c : Cases) {
-        TFormField field = {1, 1, static_cast<std::uint32_t>(c.Value.size()), c.Type};
+        TFormField field = {1, 1, static_cast<std::uint32_t>(c.Value.size()), c.Type, "V"};
         EXPECT_EQ(ValueHasForm(field, Unsigned(c.Value)), c.Form) << c.Type << " '" << c.Value << "'";
     }
 }

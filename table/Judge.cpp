@@ -1,0 +1,662 @@
+// Three passes, each read once: the vouched slots, front to back, teach the
+// model; the slots past the count, back to front, find the last that holds
+// data (holes are never read: they are zeros); the slots from the count to
+// that one, and the bytes after the last whole slot, are held to the model.
+#include "Judge.h"
+#include "Verdict.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const std::int64_t FirstRead = 64 * 1024;
+// Slots held to the fields' forms at each end of the vouched ones, and spread between.
+const std::int64_t EndSample = 8, SpreadSample = 64;
+// Values a field must show before the model says what it never holds, and
+// the values that make a change in the records' layout.
+const std::int64_t HabitValues = 3, ChangeValues = 3;
+
+bool RealFlag(unsigned char flag)
+{
+    return flag == ' ' || flag == '*';
+}
+
+bool Filler(unsigned char byte)
+{
+    return byte == 0x00 || byte == 0x1A;
+}
+
+// Where the slot's data ends: just after its last byte that is neither 0x00
+// nor 0x1A, its flag aside; 1 when there is none.
+std::int64_t DataEnd(const unsigned char* slot, std::int64_t length)
+{
+    while (length > 1 && Filler(slot[length - 1]))
+        length--;
+    return std::max<std::int64_t>(length, 1);
+}
+
+// The one rule of a slot that holds no record: its bytes after the flag are
+// all 0x00 or 0x1A, and its flag is no real one where zeros may be a record.
+// A record without fields is its flag alone: 0x00 or 0x1A there is no flag.
+bool HoldsNoRecord(const unsigned char* slot, std::int64_t length, bool zerosMayBeRecord)
+{
+    if (length == 1)
+        return Filler(slot[0]);
+    if (zerosMayBeRecord && RealFlag(slot[0]))
+        return false;
+    return DataEnd(slot, length) == 1;
+}
+
+// Runs of zeros, the common case of a scan back from the end, go by 64 bytes at a time.
+bool AllZero(const unsigned char* bytes)
+{
+    std::uint64_t words[8], any = 0;
+    std::memcpy(words, bytes, sizeof words);
+    for (std::uint64_t word : words)
+        any |= word;
+    return any == 0;
+}
+
+// The offset in the buffer of the last byte that makes its slot hold data
+// (HoldsNoRecord, read backward); -1 when every slot in it holds none.
+std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize,
+                          bool zerosMayBeRecord)
+{
+    std::int64_t at = length;
+    while (at > 0) {
+        if (at >= 64 && AllZero(bytes + at - 64)) {
+            at -= 64;
+            continue;
+        }
+        at--;
+        bool flag = at % recordSize == 0 && recordSize > 1;
+        if (flag ? zerosMayBeRecord && RealFlag(bytes[at]) : !Filler(bytes[at]))
+            return at;
+    }
+    return -1;
+}
+
+// A character field's run of values that begin with a blank, at the end of
+// the slots looked at so far, after values that never do.
+struct TTextRun {
+    std::int64_t Clean = 0;        // values before the run, none beginning with a blank
+    std::int64_t Run = 0;          // values in the run
+    std::int64_t RunStart = -1;    // the slot where the run begins
+    bool Mixed = false;            // a value before the run began with a blank
+};
+
+struct TPass {
+    const TDbfHeader& Header;
+    const TTableReader& Reader;
+    const TFieldList& Fields;
+    TJudgement& Result;
+    std::int64_t Size;
+    bool LongOffsets;              // the record size is the fields' long reading
+    std::int64_t Vouched;          // slots the header vouches for, as far as the file holds them
+    std::int64_t Whole;
+    std::int64_t FileSize;
+    std::int64_t Stride;           // between the vouched slots sampled in the middle
+    std::vector<unsigned char> Buffer;
+    int FirstKind = 0;             // of the first slot holding data: 1 blank or '*', 2 0x00, 3 other
+    std::int64_t ZeroFlagSamples = 0, Samples = 0;
+    std::vector<bool> AllZero, AllBlank;
+    bool Column1FlagLike = true, LastColumnFlagLike = true;
+    std::vector<TTextRun> Runs;
+
+    TPass(const TDbfHeader& header, const TTableReader& reader, const TFieldList& fields, TJudgement& result,
+          std::int64_t fileSize)
+        : Header(header), Reader(reader), Fields(fields), Result(result), Size(header.RecordSize),
+          LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength),
+          Vouched(std::min(VouchedSlots(header), WholeSlots(header, fileSize))),
+          Whole(WholeSlots(header, fileSize)), FileSize(fileSize), Stride(std::max<std::int64_t>(1, Vouched / SpreadSample)),
+          Runs(fields.Texts.size())
+    {
+    }
+
+    std::int64_t Offset(const TFormField& field) const { return LongOffsets ? field.LongOffset : field.Offset; }
+    std::int64_t SlotOffset(std::int64_t slot) const { return Header.HeaderSize + slot * Size; }
+};
+
+bool Sampled(const TPass& pass, std::int64_t index)
+{
+    return index < EndSample || index >= pass.Vouched - EndSample || index >= pass.Vouched ||
+           index % pass.Stride == 0;
+}
+
+bool ValueIsBlank(const unsigned char* value, std::int64_t length)
+{
+    for (std::int64_t i = 0; i < length; i++)
+        if (value[i] != ' ')
+            return false;
+    return true;
+}
+
+bool ValueIsEmpty(const unsigned char* value, std::int64_t length)
+{
+    bool zeros = true;
+    for (std::int64_t i = 0; i < length; i++)
+        zeros = zeros && value[i] == 0x00;
+    return zeros || ValueIsBlank(value, length);
+}
+
+// The fixed-form fields that lie wholly within the slot's first `length` bytes.
+void JudgeForms(TPass& pass, const unsigned char* slot, std::int64_t length, std::int64_t index)
+{
+    std::int64_t values = 0, failures = 0;
+    for (const TFormField& field : pass.Fields.Forms) {
+        std::int64_t offset = pass.Offset(field);
+        if (offset + field.Length > length)
+            continue;
+        values++;
+        failures += !ValueHasForm(field, slot + offset);
+    }
+    TFormEvidence& forms = pass.Result.Forms;
+    forms.Values += values;
+    forms.Failures += failures;
+    if (failures > 0 && forms.FirstFailure < 0)
+        forms.FirstFailure = index;
+    // One value alone is junk as often as it is a record out of place.
+    if (values >= 2 && failures * 2 > values && forms.FirstDenied < 0)
+        forms.FirstDenied = index;
+}
+
+// Character fields: which begin with a blank, in the order of the slots.
+void JudgeTexts(TPass& pass, const unsigned char* slot, std::int64_t length, std::int64_t index, bool learn)
+{
+    for (std::size_t f = 0; f < pass.Fields.Texts.size(); f++) {
+        const TFormField& field = pass.Fields.Texts[f];
+        std::int64_t offset = pass.Offset(field);
+        if (offset + field.Length > length || ValueIsEmpty(slot + offset, field.Length))
+            continue;
+        bool blank = slot[offset] == ' ';
+        if (learn) {
+            pass.Result.Model.TextValues[f]++;
+            pass.Result.Model.TextLeadingBlanks[f] += blank;
+        }
+        TTextRun& run = pass.Runs[f];
+        if (blank) {
+            if (run.Run++ == 0)
+                run.RunStart = index;
+        } else {
+            run.Mixed = run.Mixed || run.Run > 0;
+            run.Clean += run.Run + 1;
+            run.Run = 0;
+        }
+    }
+}
+
+void JudgeColumns(TPass& pass, const unsigned char* slot, std::int64_t length, std::int64_t index)
+{
+    const std::int64_t size = pass.Size;
+    if (pass.Samples++ == 0)
+        pass.Column1FlagLike = pass.LastColumnFlagLike = size >= 3;
+    pass.Column1FlagLike = pass.Column1FlagLike && length > 1 && RealFlag(slot[1]);
+    // The last slot's last byte stands where no record follows.
+    if (index < pass.Whole - 1)
+        pass.LastColumnFlagLike = pass.LastColumnFlagLike && length == size && RealFlag(slot[size - 1]);
+    if (slot[0] != 0x00)
+        return;
+    if (pass.ZeroFlagSamples++ == 0) {
+        pass.AllZero.assign(static_cast<std::size_t>(size), true);
+        pass.AllBlank.assign(static_cast<std::size_t>(size), true);
+    }
+    for (std::int64_t c = 1; c < size; c++) {
+        bool in = c < length;
+        pass.AllZero[c] = pass.AllZero[c] && in && slot[c] == 0x00;
+        pass.AllBlank[c] = pass.AllBlank[c] && in && RealFlag(slot[c]);
+    }
+}
+
+// The flag of a slot that holds data, held to the convention of the first.
+void JudgeFlag(TPass& pass, unsigned char flag, std::int64_t index)
+{
+    TFlagEvidence& flags = pass.Result.Flags;
+    int kind = RealFlag(flag) ? 1 : flag == 0x00 ? 2 : 3;
+    if (pass.FirstKind == 0)
+        pass.FirstKind = kind;
+    else if (kind != pass.FirstKind && flags.FirstOtherFlag < 0)
+        flags.FirstOtherFlag = index;
+    if (kind == 1) {
+        if (flags.Confirmed++ == 0)
+            flags.FirstConfirmed = index;
+    } else if (kind == 2) {
+        if (flags.ZeroFlags++ == 0)
+            flags.FirstZeroFlag = index;
+    } else if (flags.Denied < 0) {
+        flags.Denied = index;
+    }
+}
+
+void Learn(TPass& pass, const unsigned char* slot)
+{
+    TRecordModel& model = pass.Result.Model;
+    model.Records++;
+    if (Filler(slot[pass.Size - 1])) {
+        model.DataEndsFrom = std::min(model.DataEndsFrom, DataEnd(slot, pass.Size));
+        model.EndInMark += slot[pass.Size - 1] == 0x1A;
+    }
+}
+
+// A slot that holds data, wholly read. learn: a vouched slot, which teaches the model.
+void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t index, bool learn)
+{
+    JudgeFlag(pass, slot[0], index);
+    if (learn)
+        Learn(pass, slot);
+    if (!Sampled(pass, index))
+        return;
+    JudgeForms(pass, slot, pass.Size, index);
+    JudgeTexts(pass, slot, pass.Size, index, learn);
+    JudgeColumns(pass, slot, pass.Size, index);
+}
+
+// The vouched slots [from, to), in reads of at most LargestRead. Most slots
+// are not sampled and begin with a flag followed by data that does not end
+// in 0x00 or 0x1A: they are counted at once, without a division or a call,
+// so that the pass costs little more than the read.
+bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
+{
+    const std::int64_t size = pass.Size;
+    const bool zerosAreValues = pass.Fields.ZerosAreValues;
+    const std::int64_t plainFrom = EndSample, plainTo = pass.Vouched - EndSample;
+    while (from < to) {
+        std::int64_t count = std::min(to - from, std::max<std::int64_t>(1, LargestRead / size));
+        pass.Buffer.resize(static_cast<std::size_t>(count * size));
+        long got = pass.Reader.ReadAt(pass.SlotOffset(from), pass.Buffer.data(), pass.Buffer.size());
+        if (got != static_cast<long>(pass.Buffer.size()))
+            return false;
+        const unsigned char* slot = pass.Buffer.data();
+        std::int64_t phase = from % pass.Stride;   // index % Stride, kept without dividing
+        for (std::int64_t index = from; index < from + count; index++, slot += size) {
+            bool spread = phase == 0;
+            if (++phase == pass.Stride)
+                phase = 0;
+            bool plain = index >= plainFrom && index < plainTo && !spread && size > 1;
+            if (plain && RealFlag(slot[0]) && !Filler(slot[1]) && !Filler(slot[size - 1]) && pass.FirstKind == 1) {
+                pass.Result.Flags.Confirmed++;
+                pass.Result.Model.Records++;
+                continue;
+            }
+            if (!HoldsNoRecord(slot, size, zerosAreValues))
+                JudgeSlot(pass, slot, index, size > 1);
+        }
+        from += count;
+    }
+    return true;
+}
+
+// Reads slots [low, high) back to front and gives the last that holds data,
+// or low - 1. Holes are zeros: every slot inside one holds no record.
+bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t& last)
+{
+    const std::int64_t size = pass.Size, start = pass.Header.HeaderSize;
+    const bool zeros = pass.Result.Model.ZerosMayBeRecord;
+    last = low - 1;
+    if (low >= high)
+        return true;
+    std::vector<TByteRange> ranges;
+    if (!pass.Reader.DataRanges(pass.SlotOffset(low), pass.SlotOffset(high), ranges))
+        return false;
+    std::int64_t readBytes = FirstRead;
+    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+        std::int64_t top = std::min(high, (range->To - 1 - start) / size + 1);
+        std::int64_t bottom = std::max(low, (range->From - start) / size);
+        while (top > bottom) {
+            std::int64_t count = std::min(top - bottom, std::max<std::int64_t>(1, readBytes / size));
+            std::int64_t first = top - count;
+            pass.Buffer.resize(static_cast<std::size_t>(count * size));
+            long got = pass.Reader.ReadAt(pass.SlotOffset(first), pass.Buffer.data(), pass.Buffer.size());
+            if (got != static_cast<long>(pass.Buffer.size()))
+                return false;
+            std::int64_t at = LastDataByte(pass.Buffer.data(), count * size, size, zeros);
+            if (at >= 0) {
+                last = first + at / size;
+                return true;
+            }
+            top = first;
+            readBytes = std::min(LargestRead, readBytes * 2);
+        }
+    }
+    return true;
+}
+
+bool RunCoversText(const TPass& pass, std::int64_t from);
+
+const TFormField* TextNeverBlank(const TPass& pass, const unsigned char* bytes, std::int64_t end)
+{
+    const TRecordModel& model = pass.Result.Model;
+    for (std::size_t f = 0; f < pass.Fields.Texts.size(); f++) {
+        const TFormField& field = pass.Fields.Texts[f];
+        std::int64_t offset = pass.Offset(field);
+        if (offset >= end || bytes[offset] != ' ')
+            continue;
+        std::int64_t present = std::min<std::int64_t>(field.Length, end - offset);
+        if (!ValueIsBlank(bytes + offset, present) && model.TextValues[f] >= HabitValues &&
+            model.TextLeadingBlanks[f] == 0)
+            return &field;
+    }
+    return nullptr;
+}
+
+// Do the bytes up to `end` read as the beginning of a record of this table:
+// a flag of its convention, its whole fields in their forms, no character
+// field beginning with a blank where its records' never do? Where not, the
+// reason says what differs.
+bool BeginsAsRecord(const TPass& pass, const unsigned char* bytes, std::int64_t end, TRefusalReason& reason)
+{
+    bool flag = pass.FirstKind == 2 ? bytes[0] == 0x00 : pass.FirstKind == 1 ? RealFlag(bytes[0])
+                                                                             : RealFlag(bytes[0]) || bytes[0] == 0;
+    if (!flag) {
+        reason.Field.clear();
+        return false;
+    }
+    for (const TFormField& field : pass.Fields.Forms) {
+        std::int64_t offset = pass.Offset(field);
+        if (offset + field.Length <= end && !ValueHasForm(field, bytes + offset)) {
+            reason.Field = field.Name;
+            return false;
+        }
+    }
+    if (const TFormField* field = TextNeverBlank(pass, bytes, end)) {
+        reason.Field = field->Name;
+        return false;
+    }
+    return true;
+}
+
+// The first thing seen that forbids the repair is the one the refusal names.
+void Refuse(TPass& pass, TRefusal kind, std::int64_t slot, std::int64_t offset, TRefusalReason more = {})
+{
+    TRefusalReason& reason = pass.Result.Records;
+    if (reason.Kind != rfNone)
+        return;
+    reason = more;
+    reason.Kind = kind;
+    reason.Record = slot + 1;
+    reason.Offset = offset;
+}
+
+// Does a run of 0x00 and 0x1A from `from` to the record's end cover a whole
+// field whose bytes are text (characters, numbers, dates, logicals, dBASE III
+// memo numbers)? Binary fields hold zeros as values; without a field list,
+// nothing is known of the fields.
+bool RunCoversText(const TPass& pass, std::int64_t from)
+{
+    if (!pass.Fields.Found)
+        return true;
+    for (const TFormField& field : pass.Fields.All)
+        if (pass.Offset(field) >= from &&
+            (std::strchr("CNFDL", field.Type) != nullptr || (field.Type == 'M' && field.Length == 10)))
+            return true;
+    return false;
+}
+
+// A slot past the count that holds data: a record, or one its writer never
+// finished: its data ends where this table's records never end, and zeros or
+// end marks stand where its text fields should be.
+void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, std::int64_t lastData)
+{
+    JudgeSlot(pass, slot, index, false);
+    std::int64_t end = DataEnd(slot, pass.Size);
+    const TRecordModel& model = pass.Result.Model;
+    // The file ends in the writer's end mark inside this slot, where no
+    // record of the table ends in 0x1A: the mark stands over the record's
+    // last bytes, which never reached the disk.
+    bool marked = index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
+                  slot[pass.Size - 1] == 0x1A && model.Records > 0 && model.EndInMark == 0;
+    // Without a vouched record nothing is known of where records end; a real
+    // flag and nothing but zeros is a record of zeros where zeros may be one
+    // (a lost page takes the flag with the rest).
+    if (!marked && (model.Records == 0 || end >= model.DataEndsFrom || end == 1))
+        return;
+    TRefusalReason reason;
+    // Zeros where only binary fields stand may be their values, or bytes
+    // never written: nothing tells.
+    if (!marked && !RunCoversText(pass, end)) {
+        reason.From = pass.SlotOffset(index) + end;
+        Refuse(pass, rfZerosEitherWay, index, pass.SlotOffset(index), reason);
+        return;
+    }
+    if (index < lastData) {
+        reason.From = pass.SlotOffset(index) + end;
+        Refuse(pass, rfUnfinishedBeforeRecords, index, pass.SlotOffset(index), reason);
+        return;
+    }
+    if (!BeginsAsRecord(pass, slot, end, reason)) {
+        reason.Length = end;
+        Refuse(pass, rfTailNotABeginning, index, pass.SlotOffset(index), reason);
+        return;
+    }
+    pass.Result.Dropped++;
+}
+
+// The slots from the count to the last holding data, where they may hold data.
+bool LookPastCount(TPass& pass, std::int64_t from, std::int64_t lastData)
+{
+    const std::int64_t size = pass.Size, start = pass.Header.HeaderSize, to = lastData + 1;
+    if (from >= to)
+        return true;
+    std::vector<TByteRange> ranges;
+    if (!pass.Reader.DataRanges(pass.SlotOffset(from), pass.SlotOffset(to), ranges))
+        return false;
+    for (const TByteRange& range : ranges) {
+        std::int64_t first = std::max(from, (range.From - start) / size);
+        // Slots wholly in the hole before this range are zeros: no record,
+        // with records after it.
+        if (first > from)
+            Refuse(pass, rfEmptyBeforeRecords, from, pass.SlotOffset(from));
+        std::int64_t last = std::min(to, (range.To - 1 - start) / size + 1);
+        for (std::int64_t index = first; index < last;) {
+            std::int64_t count = std::min(last - index, std::max<std::int64_t>(1, LargestRead / size));
+            pass.Buffer.resize(static_cast<std::size_t>(count * size));
+            long got = pass.Reader.ReadAt(pass.SlotOffset(index), pass.Buffer.data(), pass.Buffer.size());
+            if (got != static_cast<long>(pass.Buffer.size()))
+                return false;
+            for (std::int64_t k = 0; k < count; k++, index++) {
+                const unsigned char* slot = pass.Buffer.data() + k * size;
+                // The writer's own end mark where its count ends: rows behind
+                // it were packed or zapped away, not forgotten.
+                if (index == pass.Vouched && slot[0] == 0x1A && pass.Size > 1)
+                    pass.Result.EndMarkAhead = true;
+                if (HoldsNoRecord(slot, size, pass.Result.Model.ZerosMayBeRecord))
+                    Refuse(pass, rfEmptyBeforeRecords, index, pass.SlotOffset(index));
+                else
+                    JudgePastCount(pass, slot, index, lastData);
+            }
+        }
+        from = last;
+    }
+    return true;
+}
+
+// Filled values of fixed form in bytes read from `shift` bytes into a record;
+// -1 where a value lacks its form.
+std::int64_t FilledValues(const TPass& pass, const unsigned char* bytes, std::int64_t length, std::int64_t shift)
+{
+    std::int64_t filled = 0;
+    for (const TFormField& field : pass.Fields.Forms) {
+        std::int64_t offset = pass.Offset(field) - shift;
+        if (offset < 0 || offset + field.Length > length)
+            continue;
+        if (!ValueHasForm(field, bytes + offset))
+            return -1;
+        filled += !ValueIsEmpty(bytes + offset, field.Length);
+    }
+    return filled;
+}
+
+// The bytes after the last whole slot, which a repair cuts: they must be
+// nothing (zeros, end marks), a lone flag, or a record's beginning (cut short
+// by a crash, perhaps followed by zeros or the end mark). Anything else may
+// be the end of a record whose beginning lies before: bytes lost or put in.
+bool LookAtTail(TPass& pass, std::int64_t fileSize)
+{
+    std::int64_t start = pass.SlotOffset(pass.Whole), length = fileSize - start;
+    if (length <= 0)
+        return true;
+    pass.Buffer.resize(static_cast<std::size_t>(length));
+    if (pass.Reader.ReadAt(start, pass.Buffer.data(), pass.Buffer.size()) != static_cast<long>(length))
+        return false;
+    const unsigned char* bytes = pass.Buffer.data();
+    // An end mark of its own first: what follows it (a copy in text mode adds
+    // a line end) is no record.
+    if (bytes[0] == 0x1A)
+        return true;
+    std::int64_t end = DataEnd(bytes, length);
+    if (end == 1) {
+        // A lone byte, or one followed by zeros and end marks: a flag, or nothing.
+        if (!RealFlag(bytes[0]) && bytes[0] != 0x00)
+            JudgeFlag(pass, bytes[0], pass.Whole);
+        return true;
+    }
+    JudgeFlag(pass, bytes[0], pass.Whole);
+    // Data, then the writer's end mark, where the header's own count puts a
+    // record: no writer marks the end after part of a record it counts, but
+    // bytes lost in a record before leave just this.
+    if (bytes[length - 1] == 0x1A && pass.Whole < VouchedSlots(pass.Header)) {
+        std::int64_t mark = length;
+        while (bytes[mark - 1] == 0x1A)
+            mark--;
+        Refuse(pass, rfEndMarkInsideRecord, pass.Whole, start + mark);
+        return true;
+    }
+    TRefusalReason reason;
+    if (pass.Result.Flags.Denied < 0 && !BeginsAsRecord(pass, bytes, end, reason)) {
+        reason.Length = length;
+        Refuse(pass, rfTailNotABeginning, pass.Whole, start, reason);
+    }
+    // Where the header's count vouches for the record these bytes begin,
+    // either a writer raised the count before the record was written, or
+    // bytes were lost in a record before, and these are a record's end.
+    // Filled values of fixed form that read as its last fields, and as less
+    // at its beginning, tell the second.
+    std::int64_t used = bytes[length - 1] == 0x1A ? length - 1 : length;
+    std::int64_t head = FilledValues(pass, bytes, used, 0), tail = FilledValues(pass, bytes, used, pass.Size - used);
+    if (pass.Whole < VouchedSlots(pass.Header) && tail > 0 && tail > head) {
+        reason.Length = length;
+        Refuse(pass, rfTailIsRecordEnd, pass.Whole, start, reason);
+    }
+    return true;
+}
+
+// The writer ends its table in 0x1A, right after its last record (copy tools
+// may pad more of them). A final run of 0x1A that begins inside a vouched
+// slot holding data, in a table whose records never end in 0x1A, ends a
+// record that is not where the sizes put it: bytes lost before it. (Past the
+// count, the slot is a record its writer never finished: JudgePastCount.)
+bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
+{
+    const std::int64_t size = pass.Size, start = pass.Header.HeaderSize;
+    if (size < 2 || pass.Vouched == 0 || fileSize <= start)
+        return true;
+    std::int64_t length = std::min<std::int64_t>(fileSize - start, 2 * size + 4096);
+    pass.Buffer.resize(static_cast<std::size_t>(length));
+    std::int64_t from = fileSize - length;
+    if (pass.Reader.ReadAt(from, pass.Buffer.data(), pass.Buffer.size()) != static_cast<long>(length))
+        return false;
+    std::int64_t mark = length;
+    while (mark > 0 && pass.Buffer[mark - 1] == 0x1A)
+        mark--;
+    // No mark, or a run longer than what was read: nothing to tell.
+    if (mark == length || mark == 0)
+        return true;
+    std::int64_t offset = from + mark, slot = (offset - start) / size, slotStart = pass.SlotOffset(slot);
+    // A run that goes on past the slot's end may be its writer's mark after
+    // a record whose last bytes are 0x1A (real tables end a field so).
+    if (offset == slotStart || slot >= pass.Vouched || slotStart < from || slotStart + size < fileSize)
+        return true;
+    for (std::int64_t at = slotStart + 1 - from; at < mark; at++)
+        if (!Filler(pass.Buffer[at])) {
+            // This slot is one of those that ends in 0x1A: another must too.
+            if (pass.Result.Model.EndInMark < 2)
+                Refuse(pass, rfEndMarkInsideRecord, slot, offset);
+            break;
+        }
+    return true;
+}
+
+// Character fields whose values never begin with a blank, then, from some
+// slot to the last, always do: the records moved there.
+void LookForMovedRecords(TPass& pass)
+{
+    for (std::size_t f = 0; f < pass.Runs.size(); f++) {
+        const TTextRun& run = pass.Runs[f];
+        if (run.Run >= ChangeValues && run.Clean >= ChangeValues && !run.Mixed) {
+            TRefusalReason reason;
+            reason.Field = pass.Fields.Texts[f].Name;
+            Refuse(pass, rfRecordsMoved, run.RunStart, pass.SlotOffset(run.RunStart), reason);
+            return;
+        }
+    }
+}
+
+std::int64_t FirstColumn(const std::vector<bool>& columns)
+{
+    for (std::size_t c = 1; c < columns.size(); c++)
+        if (columns[c])
+            return static_cast<std::int64_t>(c);
+    return -1;
+}
+
+bool JudgeEnd(TPass& pass, std::int64_t fileSize)
+{
+    std::int64_t lastData = 0;
+    if (!FindLastData(pass, pass.Vouched, pass.Whole, lastData))
+        return false;
+    pass.Result.Dropped = pass.Whole - 1 - std::max(lastData, pass.Vouched - 1);
+    if (!LookPastCount(pass, pass.Vouched, lastData) || !LookAtTail(pass, fileSize) ||
+        !LookAtEndMark(pass, fileSize))
+        return false;
+    // An end mark with nothing after it is just where the table ends.
+    pass.Result.EndMarkAhead = pass.Result.EndMarkAhead && lastData >= pass.Vouched;
+    pass.Result.Kept = pass.Whole - pass.Result.Dropped;
+    return true;
+}
+
+void StartModel(TJudgement& result, const TDbfHeader& header, const TFieldList& fields)
+{
+    result.Model.DataEndsFrom = header.RecordSize;
+    result.Model.TextValues.assign(fields.Texts.size(), 0);
+    result.Model.TextLeadingBlanks.assign(fields.Texts.size(), 0);
+}
+
+} // namespace
+
+TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
+                        const TTableReader& reader)
+{
+    TJudgement result;
+    if (header.RecordSize == 0 || fileSize < header.HeaderSize)
+        return result;
+    StartModel(result, header, fields);
+    TPass pass(header, reader, fields, result, fileSize);
+    if (!LookAtVouched(pass, 0, pass.Vouched)) {
+        result.Read = false;
+        return result;
+    }
+    TRecordModel& model = result.Model;
+    model.ZerosMayBeRecord = model.DataEndsFrom <= 1 || !RunCoversText(pass, 1);
+    result.Read = JudgeEnd(pass, fileSize);
+    LookForMovedRecords(pass);
+    if (pass.ZeroFlagSamples >= 2) {
+        result.Flags.ZeroColumn = FirstColumn(pass.AllZero);
+        result.Flags.BlankColumn = FirstColumn(pass.AllBlank);
+    }
+    if (!fields.Found && pass.Samples >= 3 && (pass.Column1FlagLike || pass.LastColumnFlagLike))
+        result.Flags.FlagLikeColumn = pass.Column1FlagLike ? 1 : header.RecordSize - 1;
+    return result;
+}
+
+TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
+                         const TJudgement& first, const TTableReader& reader)
+{
+    TJudgement result;
+    if (header.RecordSize == 0 || fileSize < header.HeaderSize)
+        return result;
+    result.Model = first.Model;
+    TPass pass(header, reader, fields, result, fileSize);
+    pass.FirstKind = first.Flags.Confirmed > 0 ? 1 : first.Flags.ZeroFlags > 0 ? 2 : 0;
+    result.Read = JudgeEnd(pass, fileSize);
+    return result;
+}

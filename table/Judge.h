@@ -1,0 +1,89 @@
+// The one judge of a table whose count disagrees with its length: it reads the
+// records the header vouches for, learns from them what a record of this
+// table looks like, and says once what lies past the count (every whole slot,
+// and the bytes after the last one) is: a record, a record its writer never
+// finished, no record, or something out of place. The plan (Plan.h) follows
+// from its verdicts. Pure: the header, the field list and a reader in, the
+// judgement out.
+#pragma once
+
+#include "DbfHeader.h"
+#include "Fields.h"
+#include "Refusal.h"
+#include "TableReader.h"
+
+#include <cstdint>
+#include <vector>
+
+// The deletion flags where the sizes put the records.
+struct TFlagEvidence {
+    std::int64_t Confirmed = 0;    // slots holding data whose flag is ' ' or '*'
+    std::int64_t ZeroFlags = 0;    // slots holding data whose flag is 0x00
+    std::int64_t FirstConfirmed = -1, FirstZeroFlag = -1;
+    // The first slot holding data flagged unlike the first such slot (a blank
+    // or '*', or 0x00); -1 when none.
+    std::int64_t FirstOtherFlag = -1;
+    std::int64_t Denied = -1;      // the first slot holding data under any other flag; -1 when none
+    // Records flagged 0x00: a column after the flag that holds 0x00 in every
+    // sampled slot, or (BlankColumn) a blank or '*' in every one, as a table
+    // shifted onto bytes of zeros shows its real flags. -1 when none.
+    std::int64_t ZeroColumn = -1, BlankColumn = -1;
+    // No field list: the column after the flag, or the record's last one,
+    // holds a blank or '*' in every sampled slot, so the flags would stand as
+    // well one byte away. Its offset in the record; -1 when none.
+    std::int64_t FlagLikeColumn = -1;
+};
+
+// Fixed-form fields at the sampled slots: the values looked at, those
+// without their form, the first slot most of whose values lack it.
+struct TFormEvidence {
+    std::int64_t Values = 0, Failures = 0;
+    std::int64_t FirstDenied = -1, FirstFailure = -1;
+};
+
+// What this table's own vouched records show of a record.
+struct TRecordModel {
+    std::int64_t Records = 0;      // the vouched slots holding data that it was learned from
+    // The earliest column at which a record's closing run of 0x00 and 0x1A
+    // begins (its bytes after the last of its data); the record size where
+    // no record ends in such a run.
+    std::int64_t DataEndsFrom = 0;
+    std::int64_t EndInMark = 0;    // records whose last byte is 0x1A
+    // A flag followed by nothing but zeros may be a record: a record of this
+    // table is all zeros after its flag (or, before any record is seen,
+    // binary number fields make zeros values).
+    bool ZerosMayBeRecord = false;
+    // Per character field, at the sampled slots: values that are not empty,
+    // and those that begin with a blank.
+    std::vector<std::int64_t> TextValues, TextLeadingBlanks;
+};
+
+struct TJudgement {
+    bool Read = true;              // false: a read failed, nothing is known
+    TFlagEvidence Flags;
+    TFormEvidence Forms;
+    TRecordModel Model;
+    // Whole slots past the count, at the end, that a repair drops: slots that
+    // hold no record, and one record its writer never finished.
+    std::int64_t Dropped = 0;
+    std::int64_t Kept = 0;         // whole slots less the dropped ones
+    // Rows behind the writer's own end mark: the slot at the count begins
+    // with 0x1A, and data follows it.
+    bool EndMarkAhead = false;
+    // What the records past the count, the bytes after the last whole slot
+    // or the end mark forbid; rfNone where they allow the repair.
+    TRefusalReason Records;
+};
+
+// Reads every slot from the first to the last holding data, holes aside,
+// and the bytes after the last whole slot. The fields' forms are held at a
+// sample of the vouched slots (the first and last few, a spread between) and
+// at every slot past the count.
+TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
+                        const TTableReader& reader);
+
+// The end of the table judged again, under the model first learned, with
+// another reader: before a cut, with one that reads holes too, since what is
+// about to be cut was taken for zeros and must be seen to be zeros.
+TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
+                         const TJudgement& first, const TTableReader& reader);

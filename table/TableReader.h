@@ -1,0 +1,22 @@
+// How the judge reaches the table: the platform's reads, or a test's bytes.
+// Nothing here knows of files; app/ hands the judge a reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A part of the table that may hold data; the rest are holes of a sparse file
+// and read as zeros.
+struct TByteRange { std::int64_t From, To; };
+
+struct TTableReader {
+    // Bytes read at offset (fewer at the end of the file), -1 on failure.
+    long (*ReadAt)(std::int64_t offset, void* buffer, std::size_t count);
+    // The parts of [from, to) that may hold data, in order.
+    bool (*DataRanges)(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
+};
+
+// The largest read: 1 MiB is judged while it is still in the processor's cache,
+// and a long run of zeros is read at the disk's speed.
+const std::int64_t LargestRead = 1024 * 1024;
