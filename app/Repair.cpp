@@ -60,13 +60,6 @@ static const char* RefusalWords(const TRefusalReason& reason)
     case rfUnfinishedBeforeRecords:
         return "Cannot correct: past the header's count, record %2 at offset %1 was never finished (only zeros or "
                "end marks from offset %3, where the table's records hold data), and records follow it";
-    case rfTailIsRecordEnd:
-        return "Cannot correct: the %3 bytes at offset %1, after the last whole record, hold a record's last fields, "
-               "not its first, and the header's count includes that record: a cut would take the end of a record";
-    case rfZerosEitherWay:
-        return "Cannot correct: past the header's count, record %2 at offset %1 holds zeros from offset %3, where "
-               "the table's records never do, and only binary fields stand there: nothing tells values of zero from "
-               "bytes never written";
     case rfRecordsMoved:
         return "Cannot correct: from record %2 on (offset %1), field %0 begins with a blank, which it never does in "
                "the records before: the records may have moved";

@@ -246,6 +246,8 @@ void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t index, bool 
         Learn(pass, slot);
     if (!Sampled(pass, index))
         return;
+    if (learn && std::memchr(slot + 1, 0x1A, static_cast<std::size_t>(pass.Size - 1)) != nullptr)
+        pass.Result.Model.HoldsMark = true;
     JudgeForms(pass, slot, pass.Size, index);
     JudgeTexts(pass, slot, pass.Size, index, learn);
     JudgeColumns(pass, slot, pass.Size, index);
@@ -321,7 +323,20 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
     return true;
 }
 
-bool RunCoversText(const TPass& pass, std::int64_t from);
+// Does a run of 0x00 and 0x1A from `from` to the record's end cover a whole
+// field whose bytes are text (characters, numbers, dates, logicals, dBASE III
+// memo numbers)? Binary fields hold zeros as values; without a field list,
+// nothing is known of the fields.
+bool RunCoversText(const TPass& pass, std::int64_t from)
+{
+    if (!pass.Fields.Found)
+        return true;
+    for (const TFormField& field : pass.Fields.All)
+        if (pass.Offset(field) >= from &&
+            (std::strchr("CNFDL", field.Type) != nullptr || (field.Type == 'M' && field.Length == 10)))
+            return true;
+    return false;
+}
 
 const TFormField* TextNeverBlank(const TPass& pass, const unsigned char* bytes, std::int64_t end)
 {
@@ -366,30 +381,16 @@ bool BeginsAsRecord(const TPass& pass, const unsigned char* bytes, std::int64_t 
 }
 
 // The first thing seen that forbids the repair is the one the refusal names.
-void Refuse(TPass& pass, TRefusal kind, std::int64_t slot, std::int64_t offset, TRefusalReason more = {})
+void Refuse(TPass& pass, TRefusal kind, std::int64_t slot, std::int64_t offset, TRefusalReason more = {},
+            bool first = true)
 {
     TRefusalReason& reason = pass.Result.Records;
-    if (reason.Kind != rfNone)
+    if (reason.Kind != rfNone && first)
         return;
     reason = more;
     reason.Kind = kind;
     reason.Record = slot + 1;
     reason.Offset = offset;
-}
-
-// Does a run of 0x00 and 0x1A from `from` to the record's end cover a whole
-// field whose bytes are text (characters, numbers, dates, logicals, dBASE III
-// memo numbers)? Binary fields hold zeros as values; without a field list,
-// nothing is known of the fields.
-bool RunCoversText(const TPass& pass, std::int64_t from)
-{
-    if (!pass.Fields.Found)
-        return true;
-    for (const TFormField& field : pass.Fields.All)
-        if (pass.Offset(field) >= from &&
-            (std::strchr("CNFDL", field.Type) != nullptr || (field.Type == 'M' && field.Length == 10)))
-            return true;
-    return false;
 }
 
 // A slot past the count that holds data: a record, or one its writer never
@@ -410,14 +411,11 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     // (a lost page takes the flag with the rest).
     if (!marked && (model.Records == 0 || end >= model.DataEndsFrom || end == 1))
         return;
-    TRefusalReason reason;
-    // Zeros where only binary fields stand may be their values, or bytes
-    // never written: nothing tells.
-    if (!marked && !RunCoversText(pass, end)) {
-        reason.From = pass.SlotOffset(index) + end;
-        Refuse(pass, rfZerosEitherWay, index, pass.SlotOffset(index), reason);
+    // Zeros where only binary fields stand are values as likely as bytes
+    // never written: a record, as the table's own may be.
+    if (!marked && !RunCoversText(pass, end))
         return;
-    }
+    TRefusalReason reason;
     if (index < lastData) {
         reason.From = pass.SlotOffset(index) + end;
         Refuse(pass, rfUnfinishedBeforeRecords, index, pass.SlotOffset(index), reason);
@@ -470,22 +468,6 @@ bool LookPastCount(TPass& pass, std::int64_t from, std::int64_t lastData)
     return true;
 }
 
-// Filled values of fixed form in bytes read from `shift` bytes into a record;
-// -1 where a value lacks its form.
-std::int64_t FilledValues(const TPass& pass, const unsigned char* bytes, std::int64_t length, std::int64_t shift)
-{
-    std::int64_t filled = 0;
-    for (const TFormField& field : pass.Fields.Forms) {
-        std::int64_t offset = pass.Offset(field) - shift;
-        if (offset < 0 || offset + field.Length > length)
-            continue;
-        if (!ValueHasForm(field, bytes + offset))
-            return -1;
-        filled += !ValueIsEmpty(bytes + offset, field.Length);
-    }
-    return filled;
-}
-
 // The bytes after the last whole slot, which a repair cuts: they must be
 // nothing (zeros, end marks), a lone flag, or a record's beginning (cut short
 // by a crash, perhaps followed by zeros or the end mark). Anything else may
@@ -514,7 +496,7 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     // Data, then the writer's end mark, where the header's own count puts a
     // record: no writer marks the end after part of a record it counts, but
     // bytes lost in a record before leave just this.
-    if (bytes[length - 1] == 0x1A && pass.Whole < VouchedSlots(pass.Header)) {
+    if (bytes[length - 1] == 0x1A && pass.Whole < VouchedSlots(pass.Header) && !pass.Result.Model.HoldsMark) {
         std::int64_t mark = length;
         while (bytes[mark - 1] == 0x1A)
             mark--;
@@ -525,17 +507,6 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     if (pass.Result.Flags.Denied < 0 && !BeginsAsRecord(pass, bytes, end, reason)) {
         reason.Length = length;
         Refuse(pass, rfTailNotABeginning, pass.Whole, start, reason);
-    }
-    // Where the header's count vouches for the record these bytes begin,
-    // either a writer raised the count before the record was written, or
-    // bytes were lost in a record before, and these are a record's end.
-    // Filled values of fixed form that read as its last fields, and as less
-    // at its beginning, tell the second.
-    std::int64_t used = bytes[length - 1] == 0x1A ? length - 1 : length;
-    std::int64_t head = FilledValues(pass, bytes, used, 0), tail = FilledValues(pass, bytes, used, pass.Size - used);
-    if (pass.Whole < VouchedSlots(pass.Header) && tail > 0 && tail > head) {
-        reason.Length = length;
-        Refuse(pass, rfTailIsRecordEnd, pass.Whole, start, reason);
     }
     return true;
 }
@@ -585,7 +556,8 @@ void LookForMovedRecords(TPass& pass)
         if (run.Run >= ChangeValues && run.Clean >= ChangeValues && !run.Mixed) {
             TRefusalReason reason;
             reason.Field = pass.Fields.Texts[f].Name;
-            Refuse(pass, rfRecordsMoved, run.RunStart, pass.SlotOffset(run.RunStart), reason);
+            // What moved the records explains what is seen at the end too.
+            Refuse(pass, rfRecordsMoved, run.RunStart, pass.SlotOffset(run.RunStart), reason, false);
             return;
         }
     }

@@ -49,6 +49,7 @@ struct TRecordModel {
     // no record ends in such a run.
     std::int64_t DataEndsFrom = 0;
     std::int64_t EndInMark = 0;    // records whose last byte is 0x1A
+    bool HoldsMark = false;        // a sampled record holds a byte 0x1A
     // A flag followed by nothing but zeros may be a record: a record of this
     // table is all zeros after its flag (or, before any record is seen,
     // binary number fields make zeros values).

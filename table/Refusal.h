@@ -9,7 +9,7 @@ enum TRefusal {
     rfNone, rfNoRecordSize, rfSmallHeader, rfShortFile, rfTooManyRecords,
     rfRecordSizeDenied, rfHeaderSizeDenied, rfFlagDenied, rfNotATable, rfDataAfterEndMark, rfNotWritable,
     rfNoLock, rfNoRecordThere, rfFieldsOutOfForm, rfZeroFlagsUnconfirmed, rfEndMarkInsideRecord,
-    rfEmptyBeforeRecords, rfUnfinishedBeforeRecords, rfTailNotABeginning, rfRecordsMoved, rfFlagsEitherWay, rfZerosEitherWay, rfTailIsRecordEnd,
+    rfEmptyBeforeRecords, rfUnfinishedBeforeRecords, rfTailNotABeginning, rfRecordsMoved, rfFlagsEitherWay,
 };
 
 // Where the record size is one of the fields' two readings and the flags do

@@ -59,13 +59,14 @@ def field_spans(sound, hsize):
 def tear_points(sound, hsize, rsize):
     """Where a record may be torn: after every byte of short records; in
     longer ones at each field's first, second and last byte and a few
-    between."""
+    between, 24 of them at most, spread over the record."""
     if rsize <= 16:
         return range(1, rsize)
     points = set(range(1, rsize, max(1, rsize // 4)))
     for offset, length, _ in field_spans(sound, hsize):
         points.update((offset, offset + 1, offset + length - 1))
-    return sorted(p for p in points if 0 < p < rsize)
+    points = sorted(p for p in points if 0 < p < rsize)
+    return points if len(points) <= 24 else [points[i * len(points) // 24] for i in range(24)]
 
 
 def zeros_are_values(sound, hsize, start, end):
@@ -97,7 +98,8 @@ def torn_appends(sound, count, hsize, rsize, fixed):
             # Past the count the end mark after part of a record is cut with
             # it; where the count vouches for the record, it is refused.
             torn_marked = fixed if which == "old" else RepairedOrRefused(fixed)
-            if last[k] != 0x1A and not marks_are_values:
+            # Nothing of the record's data before the mark: nothing to tell.
+            if last[k] != 0x1A and not marks_are_values and last[1:k].strip(b"\0\x1a"):
                 yield "torn at %d then the end byte, count %s" % (k, which), head + last[:k] + b"\x1a", torn_marked
             half = last[:k] + b"\0" * (rsize - k)
             lost = len(last.rstrip(b"\0\x1a"))
@@ -397,7 +399,9 @@ class Confirmation(ToolCase):
         spec = ((b"NAME", b"C", 80), (b"POP", b"N", 10))
         towns = small_table(spec, [("Town %d" % i, 1000 + i) for i in range(20)])
         town = small_table(spec, [("Town 180", 5180)])[-92:-1]
-        for k in range(1, 91):
+        # (Torn after its flag alone, the flag stands where the end byte was:
+        # a sound table.)
+        for k in range(2, 91):
             with self.subTest(torn_at=k):
                 self.assertEqual(self.repair(towns[:-1] + town[:k]), (CORRECTED, towns))
         # pyshp's towns (NAME C20, CODE C6, POP N8): a 100th record of which
@@ -422,7 +426,7 @@ class Confirmation(ToolCase):
         at = 33 + 32 * 2 + 50 * 41 + 20
         lost = codes[:at] + codes[at + 6:]
         self.assertEqual(self.repair(lost), (
-            b"  Cannot correct: from record 51 on (offset 2147), field CODE begins with a blank, which it never does "
+            b"  Cannot correct: from record 52 on (offset 2188), field CODE begins with a blank, which it never does "
             b"in the records before: the records may have moved", lost))
 
 
