@@ -40,7 +40,7 @@ static std::string IndexPath(const std::string& base, const std::string& tableEx
     return base + extension;
 }
 
-std::string ShapeNote(const std::string& tablePath, std::int64_t records)
+std::int64_t ShapesBeside(const std::string& tablePath, std::string& indexPath)
 {
     std::size_t directory = tablePath.find_last_of(OsPathSeparators());
     std::size_t dot = tablePath.rfind('.');
@@ -53,19 +53,24 @@ std::string ShapeNote(const std::string& tablePath, std::int64_t records)
         std::int64_t length = 0;
         if (!OsReadFileHead(path, head, sizeof head, length))
             continue;
-        std::int64_t shapes = IndexedShapes(head, length);
-        if (shapes < 0 || shapes == records)
-            return std::string();
-        std::string values[3] = {OsNameForOutput(ShownFileName(path, OsPathSeparators())),
-                                 std::to_string(shapes), std::to_string(records)};
-        std::string line = "  ";
-        for (const char* at = "Note: %0 lists %1 shapes; the table holds %2 records"; *at; at++) {
-            if (at[0] == '%' && at[1] >= '0' && at[1] <= '2')
-                line += values[*++at - '0'];
-            else
-                line += *at;
-        }
-        return line + LineEnd;
+        indexPath = path;
+        return IndexedShapes(head, length);
     }
-    return std::string();
+    return -1;
+}
+
+std::string ShapeNote(const std::string& indexPath, std::int64_t shapes, std::int64_t records)
+{
+    if (shapes < 0 || shapes == records)
+        return std::string();
+    std::string values[3] = {OsNameForOutput(ShownFileName(indexPath, OsPathSeparators())),
+                             std::to_string(shapes), std::to_string(records)};
+    std::string line = "  ";
+    for (const char* at = "Note: %0 lists %1 shapes; the table holds %2 records"; *at; at++) {
+        if (at[0] == '%' && at[1] >= '0' && at[1] <= '2')
+            line += values[*++at - '0'];
+        else
+            line += *at;
+    }
+    return line + LineEnd;
 }
