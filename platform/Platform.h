@@ -77,6 +77,10 @@ bool OsCloseTable();
 // and its length. False when it is not a regular file or cannot be read.
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length);
 
+// The names in a folder ("" is the current one), files and others alike.
+// False when it cannot be listed.
+bool OsListFolder(const std::string& folder, std::vector<std::string>& names);
+
 // How this build names itself and its command, and the arguments that ask for
 // help or the version instead of naming a table (each may be the only argument).
 struct TBuildNames {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <dirent.h>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,10 @@ static std::vector<std::string> Args;
 static int TableFd = -1;
 static bool UnicodeOut = false;
 static std::string OpenFailure;
+// The open's own fstat: the identity for as long as the table is open, and
+// the length for the first question after the open; later ones ask again.
+static struct stat OpenStat;
+static bool OpenLengthFresh = false;
 
 void OsStartup(int argc, char** argv)
 {
@@ -166,13 +171,6 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthers
         OpenFailure = std::strerror(errno);
         return forWriting && (errno == EACCES || errno == EROFS || errno == EPERM) ? toNotWritable : toFailed;
     }
-    // The same file that the path named a moment ago, not one put in its place.
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != named.st_dev ||
-        info.st_ino != named.st_ino) {
-        close(fd);
-        return OpenFailed("replaced by another file while it was opened");
-    }
     bool locked = keepOthersOut && LockWholeFile(fd, forWriting);
     // ENOLCK: no lock can be had here at all, which is not another program
     // holding one.
@@ -181,7 +179,15 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthers
         close(fd);
         return OpenFailed(std::string("locked by another program (") + std::strerror(error) + ")");
     }
+    // The same file that the path named a moment ago, not one put in its
+    // place; and, the lock held, its length as no cooperating writer changes it.
+    if (fstat(fd, &OpenStat) != 0 || !S_ISREG(OpenStat.st_mode) || OpenStat.st_dev != named.st_dev ||
+        OpenStat.st_ino != named.st_ino) {
+        close(fd);
+        return OpenFailed("replaced by another file while it was opened");
+    }
     TableFd = fd;
+    OpenLengthFresh = true;
     return locked || !keepOthersOut ? toOpened : toUnlocked;
 }
 
@@ -234,8 +240,10 @@ bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count)
 
 bool OsTableLength(std::int64_t& length)
 {
-    struct stat info;
-    if (OsFaultAt("length") != fNone || fstat(TableFd, &info) != 0)
+    struct stat info = OpenStat;
+    bool fresh = OpenLengthFresh;
+    OpenLengthFresh = false;
+    if (OsFaultAt("length") != fNone || (!fresh && fstat(TableFd, &info) != 0))
         return false;
     length = info.st_size;
     return true;
@@ -243,13 +251,12 @@ bool OsTableLength(std::int64_t& length)
 
 bool OsTableIdentity(TFileIdentity& identity)
 {
-    struct stat info;
     TFault fault = OsFaultAt("identity");
-    if (fault == fFail || fstat(TableFd, &info) != 0) {
-        OpenFailure = std::strerror(fault == fFail ? EIO : errno);
+    if (fault == fFail || TableFd < 0) {
+        OpenFailure = std::strerror(EIO);
         return false;
     }
-    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    identity = {static_cast<std::uint64_t>(OpenStat.st_dev), static_cast<std::uint64_t>(OpenStat.st_ino)};
     // The test build's other file, put in the table's place under its name.
     if (fault == fChanged)
         identity.File = ~identity.File;
@@ -312,6 +319,7 @@ bool OsCloseTable()
         return true;
     int fd = TableFd;
     TableFd = -1;
+    OpenLengthFresh = false;
     // Linux closes the descriptor even when close reports EINTR: never retry.
     bool closed = close(fd) == 0;
     return OsFaultAt("close") == fNone && closed;
@@ -341,6 +349,18 @@ bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std
         length = info.st_size;
     close(fd);
     return ok;
+}
+
+bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing)
+        return false;
+    while (const struct dirent* entry = readdir(listing))
+        names.push_back(entry->d_name);
+    closedir(listing);
+    return true;
 }
 
 const char* OsPathSeparators()

@@ -362,6 +362,20 @@ bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std
     return ok;
 }
 
+bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((Wide(folder, CP_UTF8) + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do
+        names.push_back(Utf8(entry.cFileName));
+    while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return true;
+}
+
 const char* OsPathSeparators()
 {
     return "\\:";
