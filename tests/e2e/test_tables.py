@@ -161,8 +161,9 @@ class Wildcards(ToolCase):
                           b"  Open file : SUB\\C D.DBF .. Ok"])
 
     def test_a_pattern_that_matches_nothing_cannot_be_opened(self):
-        self.assertEqual(self.run_tool("*.XYZ", "/F"),
-                         (0, HEAD + b"  Open file : *.XYZ ..   Cannot open file *.XYZ\r\n", b""))
+        status, out, err = self.run_tool("*.XYZ", "/F")
+        self.assertEqual((status, out), (0, HEAD + b"  Open file : *.XYZ ..   Cannot open file *.XYZ\r\n"))
+        harness.check_cannot_open(self, err, [b"*.XYZ"])
 
 
 @unittest.skipIf(not shutil.which("ogr2ogr"), "ogr2ogr writes the shapefiles")
