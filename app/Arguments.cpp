@@ -4,10 +4,10 @@
 // a switch to pass over in silence.
 #include "Arguments.h"
 
-static bool IsHelp(const std::string& word, const TBuildNames& names)
+static bool IsOneOf(const std::string& word, const char* const* forms, std::size_t count)
 {
-    for (const char* const* form = names.Help; *form; form++)
-        if (word == *form)
+    for (std::size_t i = 0; i < count && forms[i]; i++)
+        if (word == forms[i])
             return true;
     return false;
 }
@@ -23,7 +23,11 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
             arguments.Force = true;
         else if (names.EndOfSwitches && word == names.EndOfSwitches)
             switches = false;
-        else if (IsHelp(word, names))
+        else if (IsOneOf(word, names.CheckOnly, 3))
+            arguments.CheckOnly = true;
+        else if (IsOneOf(word, names.Json, 3))
+            arguments.Json = true;
+        else if (IsOneOf(word, names.Help, 3))
             arguments.Asked = arguments.Asked == cvNone ? cvHelp : arguments.Asked;
         else if (names.Version && word == names.Version)
             arguments.Asked = arguments.Asked == cvNone ? cvVersion : arguments.Asked;

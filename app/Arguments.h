@@ -15,6 +15,8 @@ enum TConvention { cvNone, cvHelp, cvVersion };
 struct TArguments {
     std::vector<std::string> Tables;
     bool Force = false;           // "/F" or "/f" anywhere before the end of switches
+    bool CheckOnly = false;       // -n (/N on Windows): look, never write
+    bool Json = false;            // --json (/J on Windows): one JSON line per table
     TConvention Asked = cvNone;
     std::string Unknown;          // the first argument that is no switch of ours, or empty
 };

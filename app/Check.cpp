@@ -6,6 +6,7 @@
 
 #include "Banner.h"
 #include "Console.h"
+#include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
 #include "Repair.h"
@@ -38,11 +39,12 @@ void CheckTable(TTable& table)
     TVerdict verdict = JudgeTable(Header, FileSize);
     if (verdict.Consistent) {
         CloseTable(table);
+        NoteVerdict(verdict);
         Report = BuildReport(shown, Header, FileSize, verdict);
         std::string success = "  Ok, no errors detected";
         TableOutcome = ocSound;
         Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
-        if (!ForceFix)
+        if (NoticeDialogShown(dkInformation))
             OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
         return;
     }
@@ -51,6 +53,7 @@ void CheckTable(TTable& table)
     if (!Inspect(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)))
         return;
     verdict = JudgeTable(Header, FileSize, table.Evidence.Records.Dropped);
+    NoteVerdict(verdict);
     Report = BuildReport(shown, Header, FileSize, verdict);
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
     TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,

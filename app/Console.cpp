@@ -12,8 +12,18 @@ TTableChange TableChange = tcNoTable;
 // by one empty line, whichever way each part ended.
 static std::string Written;
 
+bool JsonOutput = false;
+
+void OutJson(const std::string& line)
+{
+    if (!OsWriteOut(line.data(), line.size()))
+        throw TOutputFault();
+}
+
 void Out(const std::string& text)
 {
+    if (JsonOutput)
+        return;
     if (!OsWriteOut(text.data(), text.size()))
         throw TOutputFault();
     Written = (Written + text).substr(Written.size() + text.size() > 4 ? Written.size() + text.size() - 4 : 0);
@@ -35,5 +45,5 @@ std::string OutputFaultLine(TTableChange change)
     case tcCorrected: line += "the table was corrected"; break;
     case tcNoTable: break;
     }
-    return line + LineEnd;
+    return line;
 }

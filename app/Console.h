@@ -11,6 +11,10 @@ extern const char* const LineEnd;   // CR LF on every platform
 
 void Out(const std::string& text);
 
+// --json: Out writes nothing, and the JSON lines go out through OutJson.
+extern bool JsonOutput;
+void OutJson(const std::string& line);
+
 // True when the output so far ends in an empty line.
 bool OutEndsInEmptyLine();
 
@@ -20,5 +24,6 @@ bool OutEndsInEmptyLine();
 enum TTableChange { tcNone, tcStarted, tcCorrected, tcNoTable };
 extern TTableChange TableChange;
 
-// The one line on standard error after a failed console write.
+// The one line on standard error after a failed console write, without its
+// line end (the platform's own, as for every line there).
 std::string OutputFaultLine(TTableChange change);

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         RunTool();
     } catch (const TOutputFault&) {
         // The user may not have seen the outcome: say what became of the table.
-        OsWriteError(OutputFaultLine(TableChange));
+        OsWriteError(OutputFaultLine(TableChange) + OsBuildNames().TextLineEnd);
         outputFailed = true;
     }
     OsShutdown();

@@ -6,6 +6,14 @@
 #include "Report.h"
 
 bool ForceFix = false;
+bool CheckOnly = false;
+bool SeveralTables = false;
+
+bool NoticeDialogShown(TDialogKind kind)
+{
+    // Errors still stop a run over several tables: each needs the user's eyes.
+    return !ForceFix && !CheckOnly && !(SeveralTables && kind == dkInformation);
+}
 
 std::string NoticeLine(const std::string& message)
 {
@@ -19,14 +27,14 @@ void ReportMessage(const std::string& message, TDialogKind kind)
     if (message.empty())
         return;
     Out(NoticeLine(message));
-    if (!ForceFix)
+    if (NoticeDialogShown(kind))
         OsShowDialog(message, kind, dbOk);
 }
 
 void ReportMessage(const std::string& message, TDialogKind kind, const std::string& tablePath)
 {
     Out(NoticeLine(message));
-    if (!ForceFix)
+    if (NoticeDialogShown(kind))
         OsShowDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
                      dbOk);
 }

@@ -7,6 +7,14 @@
 #include <string>
 
 extern bool ForceFix;
+// -n (/N): every table only read, nothing written, nobody asked.
+extern bool CheckOnly;
+// Two tables or more in the run: what went well needs no dialog each time,
+// the console and the summary say it.
+extern bool SeveralTables;
+
+// Whether a notice of this kind, or the success, opens its dialog.
+bool NoticeDialogShown(TDialogKind kind);
 
 // The console form of a notice: two blanks in front unless it starts with one.
 std::string NoticeLine(const std::string& message);

@@ -5,6 +5,7 @@
 #include "Repair.h"
 
 #include "Console.h"
+#include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
 #include "Report.h"
@@ -157,7 +158,14 @@ static bool AskAndReopen(TTable& table)
     // With a pager on the same terminal, Enter or Space meant for it must
     // not answer Yes.
     TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
+    // "All" answers Yes here and for every table after it, as /F would.
+    if (TablesLeft > 0)
+        buttons = buttons == dbYesNo ? dbYesNoAll : dbYesNoAllNoFirst;
     TDialogAnswer answer = OsShowDialog(Report + "  Correct this error?", dkWarning, buttons);
+    if (answer == daAll) {
+        ForceFix = true;
+        answer = daYes;
+    }
     if (answer != daYes) {
         NotCorrected(answer == daNone);
         return false;
@@ -181,12 +189,19 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
     if (plan.Refusal.Kind != rfNone) {
         CloseTable(table);
         TableOutcome = ocRefused;
+        NoteRefusal(RefusalText(plan.Refusal, Header));
         ReportMessage(RefusalText(plan.Refusal, Header), dkError, table.Path);
         return;
     }
-    if (!ForceFix && !AskAndReopen(table))
+    if (CheckOnly) {
+        CloseTable(table);
+        OnlyChecked();
         return;
-    if (!StillAsChecked(table, plan, !ForceFix))
+    }
+    bool asked = !ForceFix;
+    if (asked && !AskAndReopen(table))
+        return;
+    if (!StillAsChecked(table, plan, asked))
         return;
     TableChange = tcStarted;
     TableOutcome = ocWriteFailed;

@@ -8,6 +8,7 @@
 #include "Banner.h"
 #include "Check.h"
 #include "Console.h"
+#include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
 #include "Status.h"
@@ -37,9 +38,13 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
-    if (!OpenTable(table, path)) {
+    if (!OpenTable(table, path, CheckOnly)) {
         TableOutcome = ocNotOpened;
         Out("  Cannot open file " + shownPath + LineEnd);
+        // Standard output stays as it always was; the why goes beside it.
+        Facts.OpenFailure = OsOpenFailure();
+        OsWriteError(std::string(OsBuildNames().Command) + ": cannot open " + shownPath + ": " +
+                     Facts.OpenFailure + OsBuildNames().TextLineEnd);
         return false;
     }
     unsigned char bytes[DbfHeaderBytes];
@@ -56,6 +61,9 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     }
     Header = DecodeHeader(bytes);
     FileSize = length;
+    Facts.HeaderRead = true;
+    Facts.HeaderCount = Header.RecordCount;
+    Facts.SizeBefore = length;
     Out(std::string("Ok") + LineEnd + LineEnd);
     return true;
 }
@@ -82,11 +90,15 @@ void RunTool()
         Out(InTextLines(UsageConsoleText() + (names.HelpMore ? names.HelpMore : ""), names.TextLineEnd));
         return;
     }
-    bool usage = !arguments.Unknown.empty() || arguments.Tables.empty();
+    // Checking only and correcting without asking cannot both be meant.
+    bool clash = arguments.CheckOnly && arguments.Force;
+    bool usage = !arguments.Unknown.empty() || arguments.Tables.empty() || clash;
     if (usage)
         RunBits |= UsageBits;
     else
         TableChange = tcNone;
+    // The usage is for a person: it comes as text whatever else was asked.
+    JsonOutput = arguments.Json && !usage;
     std::string banner = BannerText();
     Out(LineEnd + (OsOutputIsUnicode() ? BannerAsUtf8(banner) : banner));
     if (usage) {
@@ -94,14 +106,19 @@ void RunTool()
         // Before the dialog, so that it stands on the console while the dialog waits.
         if (!arguments.Unknown.empty())
             OsWriteError(std::string(names.Command) + ": unknown switch " + OsNameForOutput(arguments.Unknown) +
-                         ", nothing checked" + LineEnd);
+                         ", nothing checked" + names.TextLineEnd);
+        else if (clash)
+            OsWriteError(std::string(names.Command) + ": " + names.CheckOnly[0] +
+                         " only checks and /F corrects: give one of them, nothing checked" + names.TextLineEnd);
         OsShowDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
     ForceFix = arguments.Force;
+    CheckOnly = arguments.CheckOnly;
     std::vector<std::string> tables;
     for (const std::string& table : arguments.Tables)
         for (const std::string& name : OsExpandTableName(table))
             tables.push_back(name);
+    SeveralTables = tables.size() >= 2;
     CheckTables(tables, CheckOne);
 }

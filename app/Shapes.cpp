@@ -10,6 +10,8 @@
 #include "../platform/Platform.h"
 
 #include <cctype>
+#include <map>
+#include <vector>
 
 static std::uint32_t BigEndian(const unsigned char* bytes)
 {
@@ -25,47 +27,82 @@ std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t length)
     return (length - 100) / 8;
 }
 
-// The index's extension in every case, the table's own first: on a file
-// system that tells case apart, a tool may have written either.
-static std::string IndexPath(const std::string& base, const std::string& tableExtension, int variant)
+static std::string Lower(std::string text)
 {
-    std::string extension = ".shx";
-    for (int i = 0; i < 3; i++) {
-        bool upper = variant == 0 ? tableExtension.size() == 4 && std::isupper(static_cast<unsigned char>(
-                                                                       tableExtension[i + 1]))
-                                  : ((variant - 1) >> i & 1) != 0;
-        if (upper)
-            extension[i + 1] = static_cast<char>(std::toupper(static_cast<unsigned char>(extension[i + 1])));
-    }
-    return base + extension;
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
-std::string ShapeNote(const std::string& tablePath, std::int64_t records)
+// The folders looked at in this run, each name in lower case beside the name
+// itself; a folder of thousands of tables is listed once, not tried in every
+// mix of case for every table.
+static std::map<std::string, std::map<std::string, std::string>> Listings;
+
+static const std::map<std::string, std::string>& Listing(const std::string& folder)
+{
+    auto known = Listings.find(folder);
+    if (known != Listings.end())
+        return known->second;
+    std::vector<std::string> names;
+    std::map<std::string, std::string>& listing = Listings[folder];
+    if (OsListFolder(folder, names))
+        for (const std::string& name : names)
+            listing.emplace(Lower(name), name);
+    return listing;
+}
+
+// Where the index is, in any case of its extension: first the two usual
+// spellings, the table's own case first, then by one look at the folder
+// (kept for the run), where another tool may have written any mix of case.
+static bool FindIndex(const std::string& base, const std::string& tableExtension, std::string& path,
+                      unsigned char head[28], std::int64_t& length)
+{
+    bool upper = tableExtension.size() == 4 && std::isupper(static_cast<unsigned char>(tableExtension[1]));
+    std::size_t cut = base.find_last_of(OsPathSeparators());
+    std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
+    bool listed = Listings.count(folder) != 0;
+    if (!listed) {
+        for (const char* extension : {upper ? ".SHX" : ".shx", upper ? ".shx" : ".SHX"}) {
+            path = base + extension;
+            if (OsReadFileHead(path, head, 28, length))
+                return true;
+        }
+    }
+    const auto& listing = Listing(folder);
+    auto found = listing.find(Lower(base.substr(folder.size()) + ".shx"));
+    if (found == listing.end())
+        return false;
+    path = folder + found->second;
+    return OsReadFileHead(path, head, 28, length);
+}
+
+std::int64_t ShapesBeside(const std::string& tablePath, std::string& indexPath)
 {
     std::size_t directory = tablePath.find_last_of(OsPathSeparators());
     std::size_t dot = tablePath.rfind('.');
     if (dot == std::string::npos || (directory != std::string::npos && dot < directory))
         dot = tablePath.size();
     std::string base = tablePath.substr(0, dot), extension = tablePath.substr(dot);
-    for (int variant = 0; variant <= 8; variant++) {
-        std::string path = IndexPath(base, extension, variant);
-        unsigned char head[28];
-        std::int64_t length = 0;
-        if (!OsReadFileHead(path, head, sizeof head, length))
-            continue;
-        std::int64_t shapes = IndexedShapes(head, length);
-        if (shapes < 0 || shapes == records)
-            return std::string();
-        std::string values[3] = {OsNameForOutput(ShownFileName(path, OsPathSeparators())),
-                                 std::to_string(shapes), std::to_string(records)};
-        std::string line = "  ";
-        for (const char* at = "Note: %0 lists %1 shapes; the table holds %2 records"; *at; at++) {
-            if (at[0] == '%' && at[1] >= '0' && at[1] <= '2')
-                line += values[*++at - '0'];
-            else
-                line += *at;
-        }
-        return line + LineEnd;
+    unsigned char head[28];
+    std::int64_t length = 0;
+    if (!FindIndex(base, extension, indexPath, head, length))
+        return -1;
+    return IndexedShapes(head, length);
+}
+
+std::string ShapeNote(const std::string& indexPath, std::int64_t shapes, std::int64_t records)
+{
+    if (shapes < 0 || shapes == records)
+        return std::string();
+    std::string values[3] = {OsNameForOutput(ShownFileName(indexPath, OsPathSeparators())),
+                             std::to_string(shapes), std::to_string(records)};
+    std::string line = "  ";
+    for (const char* at = "Note: %0 lists %1 shapes; the table holds %2 records"; *at; at++) {
+        if (at[0] == '%' && at[1] >= '0' && at[1] <= '2')
+            line += values[*++at - '0'];
+        else
+            line += *at;
     }
-    return std::string();
+    return line + LineEnd;
 }

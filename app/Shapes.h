@@ -10,7 +10,10 @@
 // the bytes are not those of a shapefile index of that length.
 std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t length);
 
+// The shapes the index beside the table lists, and its path in indexPath;
+// -1 where no such index stands there.
+std::int64_t ShapesBeside(const std::string& tablePath, std::string& indexPath);
+
 // "  Note: NAME.shx lists n shapes; the table holds m records" with its line
-// end, where such an index stands beside the table and n differs from
-// records; otherwise empty.
-std::string ShapeNote(const std::string& tablePath, std::int64_t records);
+// end, where n differs from records; otherwise empty.
+std::string ShapeNote(const std::string& indexPath, std::int64_t shapes, std::int64_t records);

@@ -11,9 +11,16 @@
 #include <algorithm>
 #include <cstring>
 
-bool OpenTable(TTable& table, const std::string& path)
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly)
 {
     table.Path = path;
+    if (checkOnly) {
+        table.Access = taCheckOnly;
+        table.Open = OsOpenTable(path, false, false) == toOpened;
+        if (table.Open && !OsTableIdentity(table.Identity))
+            CloseTable(table);
+        return table.Open;
+    }
     TTableOpen opened = OsOpenTable(path, true);
     table.Access = opened == toUnlocked ? taNoLock : taWrite;
     if (opened == toNotWritable) {

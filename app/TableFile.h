@@ -12,8 +12,10 @@
 
 // What the run may do with the table: write it, only read it (no write
 // permission, a read-only medium), or read it without a lock, since the system
-// has none to give.
-enum TTableAccess { taWrite, taReadOnly, taNoLock };
+// has none to give. taCheckOnly: only read, by the user's choice (-n), with no
+// lock; the check judges it as if it could be written, so that what a
+// correction would do is told.
+enum TTableAccess { taWrite, taReadOnly, taNoLock, taCheckOnly };
 
 struct TTable {
     std::string Path;
@@ -30,8 +32,9 @@ struct TTable {
 enum TTableState { tsSame, tsChanged, tsFailed };
 
 // Opens the table for reading and writing or, when only writing is denied, for
-// reading, and learns which file it is. False: not opened at all.
-bool OpenTable(TTable& table, const std::string& path);
+// reading, and learns which file it is; checkOnly: for reading, unlocked.
+// False: not opened at all (OsOpenFailure says why).
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly);
 // Opens it again for writing, after a question. tsChanged: the name now names
 // another file; tsFailed: no open, or no lock any more.
 TTableState ReopenTable(TTable& table);

@@ -23,6 +23,15 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
 
 // The question was answered No, or could not be asked at all.
 void NotCorrected(bool notAsked);
+// -n: the table would have been corrected, and was only checked.
+void OnlyChecked();
+
+// How many tables of the run come after the one being checked.
+extern std::size_t TablesLeft;
+
+// The outcomes in the order the summary counts them, and its words for each.
+extern const TTableOutcome OutcomeOrder[6];
+const char* OutcomeWords(TTableOutcome outcome);
 
 // "  Summary of n tables: ..." with its line end, counting the outcomes that
 // occur, in a fixed order.

@@ -13,10 +13,13 @@
 enum TDialogKind { dkWarning, dkError, dkInformation };
 // dbYesNoNoFirst: the question opens with the focus on No, for a terminal whose
 // keys another program may be reading at the same time.
-enum TDialogButtons { dbOk, dbYesNo, dbYesNoNoFirst };
+// dbYesNoAll, dbYesNoAllNoFirst: the same with a third answer, Yes for this
+// and every question after it, where the dialog can offer one (the system's
+// message box on Windows has none: there they are dbYesNo, dbYesNoNoFirst).
+enum TDialogButtons { dbOk, dbYesNo, dbYesNoNoFirst, dbYesNoAll, dbYesNoAllNoFirst };
 // daNone: the dialog could not be shown (no terminal, no display) or was torn
 // down without an answer. Callers treat it like any other answer but Yes.
-enum TDialogAnswer { daNone, daOk, daYes, daNo };
+enum TDialogAnswer { daNone, daOk, daYes, daNo, daAll };
 
 // Process. OsStartup comes before any other call; OsShutdown releases whatever
 // is still held (an open table, a terminal in dialog mode).
@@ -48,8 +51,13 @@ void OsWriteError(const std::string& text);
 // all (NFS without its lock daemon), so nothing keeps others from writing it.
 // toNotWritable: the read-write open failed only because the file or its
 // medium cannot be written.
+// keepOthersOut false: only read, taking no lock and no share mode that
+// would stand in another program's way (a check that writes nothing).
 enum TTableOpen { toOpened, toUnlocked, toNotWritable, toFailed };
-TTableOpen OsOpenTable(const std::string& path, bool forWriting);
+TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthersOut = true);
+// Why the last OsOpenTable failed, or the OsTableIdentity after it, in the
+// system's own words, on one line.
+std::string OsOpenFailure();
 // Bytes read at offset (fewer at end of file), or -1 when the read failed.
 long OsReadTable(std::int64_t offset, void* buffer, std::size_t count);
 // All count bytes written at offset, or false.
@@ -70,6 +78,10 @@ bool OsCloseTable();
 // and its length. False when it is not a regular file or cannot be read.
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length);
 
+// The names in a folder ("" is the current one), files and others alike.
+// False when it cannot be listed.
+bool OsListFolder(const std::string& folder, std::vector<std::string>& names);
+
 // How this build names itself and its command, and the arguments that ask for
 // help or the version instead of naming a table (each may be the only argument).
 struct TBuildNames {
@@ -85,6 +97,8 @@ struct TBuildNames {
     // True: the exit status tells the outcomes apart, as fsck's does. False:
     // 0 for every outcome, 1 when the output failed, as batch files expect.
     bool StatusPerOutcome;
+    const char* CheckOnly[3];     // forms of the switch that only checks (fsck's -n); ends in nullptr
+    const char* Json[3];          // forms of the switch for one JSON line per table; ends in nullptr
 };
 const TBuildNames& OsBuildNames();
 

@@ -148,7 +148,15 @@ void DrawFrame(WINDOW* win)
     wborder_set(win, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5], &cells[6], &cells[7]);
 }
 
-void Draw(const TLayout& layout, TDialogKind kind, TDialogButtons buttons, int top, bool yesFocused)
+// The question's answers, left to right; "All" only where it is offered.
+enum TFocus { fcYes, fcNo, fcAll };
+
+bool OffersAll(TDialogButtons buttons)
+{
+    return buttons == dbYesNoAll || buttons == dbYesNoAllNoFirst;
+}
+
+void Draw(const TLayout& layout, TDialogKind kind, TDialogButtons buttons, int top, int focus)
 {
     erase();
     refresh();
@@ -171,9 +179,11 @@ void Draw(const TLayout& layout, TDialogKind kind, TDialogButtons buttons, int t
         mvwaddstr(win, layout.TextRows, layout.Width - 3, "v");
     int buttonRow = layout.Height - 2;
     if (buttons != dbOk) {
-        int col = std::max(1, (layout.Width - 15) / 2);
-        DrawButton(win, buttonRow, col, "Yes", yesFocused);
-        DrawButton(win, buttonRow, col + 9, "No", !yesFocused);
+        int col = std::max(1, (layout.Width - (OffersAll(buttons) ? 24 : 15)) / 2);
+        DrawButton(win, buttonRow, col, "Yes", focus == fcYes);
+        DrawButton(win, buttonRow, col + 9, "No", focus == fcNo);
+        if (OffersAll(buttons))
+            DrawButton(win, buttonRow, col + 17, "All", focus == fcAll);
     } else {
         DrawButton(win, buttonRow, std::max(1, (layout.Width - 6) / 2), "OK", true);
     }
@@ -206,12 +216,13 @@ void Suspend();
 TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons buttons)
 {
     int top = 0;
-    bool yesFocused = buttons == dbYesNo;
+    int focus = buttons == dbYesNo || buttons == dbYesNoAll ? fcYes : fcNo;
+    int answers = OffersAll(buttons) ? 3 : 2;
     for (;;) {
         TLayout layout = Lay(text, Caption(kind), LINES, COLS);
         int last = std::max(0, static_cast<int>(layout.Lines.size()) - layout.TextRows);
         top = std::min(top, last);
-        Draw(layout, kind, buttons, top, yesFocused);
+        Draw(layout, kind, buttons, top, focus);
         int key = getch();
         // Raw mode turns the terminal's interrupt and quit characters into
         // keys; they keep their meaning: the run ends by the signal, with the
@@ -236,7 +247,7 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
         case '\r': case '\n': case KEY_ENTER: case ' ':
             if (buttons == dbOk)
                 return daOk;
-            return yesFocused ? daYes : daNo;
+            return focus == fcYes ? daYes : focus == fcNo ? daNo : daAll;
         case 27:              // Escape
             return buttons == dbOk ? daOk : daNo;
         case 'y': case 'Y':
@@ -247,12 +258,19 @@ TDialogAnswer Converse(const std::string& text, TDialogKind kind, TDialogButtons
             if (buttons != dbOk)
                 return daNo;
             break;
+        case 'a': case 'A':
+            if (OffersAll(buttons))
+                return daAll;
+            break;
         case 'o': case 'O':
             if (buttons == dbOk)
                 return daOk;
             break;
-        case '\t': case KEY_BTAB: case KEY_LEFT: case KEY_RIGHT:
-            yesFocused = !yesFocused;
+        case '\t': case KEY_RIGHT:
+            focus = (focus + 1) % answers;
+            break;
+        case KEY_BTAB: case KEY_LEFT:
+            focus = (focus + answers - 1) % answers;
             break;
         case KEY_UP:
             top = std::max(0, top - 1);

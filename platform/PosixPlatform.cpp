@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <dirent.h>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +21,11 @@
 static std::vector<std::string> Args;
 static int TableFd = -1;
 static bool UnicodeOut = false;
+static std::string OpenFailure;
+// The open's own fstat: the identity for as long as the table is open, and
+// the length for the first question after the open; later ones ask again.
+static struct stat OpenStat;
+static bool OpenLengthFresh = false;
 
 void OsStartup(int argc, char** argv)
 {
@@ -105,11 +112,15 @@ void OsWriteError(const std::string& text)
     (void)ignored;
 }
 
-// Whole-file lock that never waits: a write lock on a table opened for writing,
+// Whole-file locks that never wait: a write lock on a table opened for writing,
 // a read lock on one opened for reading, so that nobody else may write it in
-// either case. Open file description locks belong to this open, not to the
-// process, and so cannot be lost by a stray close; older kernels without them
-// get the classic process lock.
+// either case. Programs lock in one of two ways that Linux keeps apart, flock
+// and fcntl (lockf is fcntl), so both are taken: a holder of either keeps us
+// out, and we keep out a program that asks for either. flock first: where a
+// file system makes flock out of fcntl locks (NFS), the two locks are then
+// this open's own and never meet each other. Open file description locks
+// belong to this open, not to the process, and so cannot be lost by a stray
+// close; older kernels without them get the classic process lock.
 static bool LockWholeFile(int fd, bool forWriting)
 {
     TFault fault = OsFaultAt("lock");
@@ -117,6 +128,9 @@ static bool LockWholeFile(int fd, bool forWriting)
         errno = fault == fNoLock ? ENOLCK : EAGAIN;
         return false;
     }
+    // EINVAL, ENOLCK, EOPNOTSUPP: this file system has no flock; fcntl decides.
+    if (flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = forWriting ? F_WRLCK : F_RDLCK;
@@ -130,38 +144,56 @@ static bool LockWholeFile(int fd, bool forWriting)
     return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-TTableOpen OsOpenTable(const std::string& path, bool forWriting)
+static TTableOpen OpenFailed(const std::string& why)
 {
+    OpenFailure = why;
+    return toFailed;
+}
+
+TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthersOut)
+{
+    OpenFailure.clear();
     if (TableFd >= 0)
-        return toFailed;
+        return OpenFailed("another table is still open");
     TTableOpen faulted;
     if (OsOpenFaulted(forWriting, faulted))
-        return faulted;
+        return faulted == toFailed ? OpenFailed(std::strerror(EIO)) : faulted;
     // The type first, by the path: opening a device can act on it (a tape
     // rewinds when it is closed), and a FIFO's open wakes its other end.
     struct stat named;
-    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-        return toFailed;
+    if (stat(path.c_str(), &named) != 0)
+        return OpenFailed(std::strerror(errno));
+    if (!S_ISREG(named.st_mode))
+        return OpenFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     // O_NONBLOCK: should the name now be a FIFO or a device, answer at once.
     int fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        OpenFailure = std::strerror(errno);
         return forWriting && (errno == EACCES || errno == EROFS || errno == EPERM) ? toNotWritable : toFailed;
-    // The same file that the path named a moment ago, not one put in its place.
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != named.st_dev ||
-        info.st_ino != named.st_ino) {
-        close(fd);
-        return toFailed;
     }
-    bool locked = LockWholeFile(fd, forWriting);
+    bool locked = keepOthersOut && LockWholeFile(fd, forWriting);
     // ENOLCK: no lock can be had here at all, which is not another program
     // holding one.
-    if (!locked && errno != ENOLCK) {
+    if (keepOthersOut && !locked && errno != ENOLCK) {
+        int error = errno;
         close(fd);
-        return toFailed;
+        return OpenFailed(std::string("locked by another program (") + std::strerror(error) + ")");
+    }
+    // The same file that the path named a moment ago, not one put in its
+    // place; and, the lock held, its length as no cooperating writer changes it.
+    if (fstat(fd, &OpenStat) != 0 || !S_ISREG(OpenStat.st_mode) || OpenStat.st_dev != named.st_dev ||
+        OpenStat.st_ino != named.st_ino) {
+        close(fd);
+        return OpenFailed("replaced by another file while it was opened");
     }
     TableFd = fd;
-    return locked ? toOpened : toUnlocked;
+    OpenLengthFresh = true;
+    return locked || !keepOthersOut ? toOpened : toUnlocked;
+}
+
+std::string OsOpenFailure()
+{
+    return OpenFailure;
 }
 
 long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
@@ -208,8 +240,10 @@ bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count)
 
 bool OsTableLength(std::int64_t& length)
 {
-    struct stat info;
-    if (OsFaultAt("length") != fNone || fstat(TableFd, &info) != 0)
+    struct stat info = OpenStat;
+    bool fresh = OpenLengthFresh;
+    OpenLengthFresh = false;
+    if (OsFaultAt("length") != fNone || (!fresh && fstat(TableFd, &info) != 0))
         return false;
     length = info.st_size;
     return true;
@@ -217,11 +251,12 @@ bool OsTableLength(std::int64_t& length)
 
 bool OsTableIdentity(TFileIdentity& identity)
 {
-    struct stat info;
     TFault fault = OsFaultAt("identity");
-    if (fault == fFail || fstat(TableFd, &info) != 0)
+    if (fault == fFail || TableFd < 0) {
+        OpenFailure = std::strerror(EIO);
         return false;
-    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    }
+    identity = {static_cast<std::uint64_t>(OpenStat.st_dev), static_cast<std::uint64_t>(OpenStat.st_ino)};
     // The test build's other file, put in the table's place under its name.
     if (fault == fChanged)
         identity.File = ~identity.File;
@@ -284,6 +319,7 @@ bool OsCloseTable()
         return true;
     int fd = TableFd;
     TableFd = -1;
+    OpenLengthFresh = false;
     // Linux closes the descriptor even when close reports EINTR: never retry.
     bool closed = close(fd) == 0;
     return OsFaultAt("close") == fNone && closed;
@@ -315,6 +351,18 @@ bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std
     return ok;
 }
 
+bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing)
+        return false;
+    while (const struct dirent* entry = readdir(listing))
+        names.push_back(entry->d_name);
+    closedir(listing);
+    return true;
+}
+
 const char* OsPathSeparators()
 {
     return "/";
@@ -324,9 +372,11 @@ const TBuildNames& OsBuildNames()
 {
     static const TBuildNames Names = {"VX Hdrmend (POSIX version)", "POSIX version", "hdrmend",
                                       {"--help", "-h", nullptr}, "--version",
+                                      "  -n - only check: nothing written, nothing locked, nothing asked\n"
+                                      "  --json - one JSON line per table and one for the run, no report\n"
                                       "  -h, --help - this help;  --version - the version\n"
                                       "  See man hdrmend for the whole story.\n",
-                                      "\n", '-', "--", true};
+                                      "\n", '-', "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr}};
     return Names;
 }
 

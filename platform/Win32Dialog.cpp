@@ -51,8 +51,9 @@ TDialogAnswer OsShowDialog(const std::string& text, TDialogKind kind, TDialogBut
     const wchar_t* caption = kind == dkWarning ? L"Warning" : kind == dkError ? L"Error" : L"Information";
     UINT icon = kind == dkWarning ? MB_ICONWARNING : kind == dkError ? MB_ICONERROR : MB_ICONINFORMATION;
     UINT style = icon | MB_TASKMODAL | MB_SETFOREGROUND |
-                 (buttons == dbYesNo ? MB_YESNO | MB_DEFBUTTON1 : buttons == dbYesNoNoFirst ? MB_YESNO | MB_DEFBUTTON2
-                                                                                       : MB_OK);
+                 (buttons == dbYesNo || buttons == dbYesNoAll             ? MB_YESNO | MB_DEFBUTTON1
+                  : buttons == dbYesNoNoFirst || buttons == dbYesNoAllNoFirst ? MB_YESNO | MB_DEFBUTTON2
+                                                                              : MB_OK);
     if (buttons != dbOk) {
         BoxProc = nullptr;
         Hook = SetWindowsHookExW(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());

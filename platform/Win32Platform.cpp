@@ -17,6 +17,22 @@ static std::vector<std::string> Words;   // Words[0] is the program's own name
 static HANDLE Table = INVALID_HANDLE_VALUE;
 static HANDLE StdOut = INVALID_HANDLE_VALUE, StdErr = INVALID_HANDLE_VALUE;
 static bool OutIsConsole = false;
+static std::string OpenFailure;
+
+// The system's message for an error, on one line, without its closing line end.
+static std::string SystemWords(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = length && text ? std::wstring(text, length) : L"error " + std::to_wstring(error);
+    if (text)
+        LocalFree(text);
+    while (!words.empty() && (words.back() == L' ' || words.back() == L'\r' || words.back() == L'\n'))
+        words.pop_back();
+    return Utf8(words);
+}
 
 // A standard handle that is missing, or a value left over from a handle the
 // parent closed, names nothing; the table's own handle could take that value
@@ -173,24 +189,29 @@ static std::wstring TablePath(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
-TTableOpen OsOpenTable(const std::string& path, bool forWriting)
+TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthersOut)
 {
+    OpenFailure = SystemWords(ERROR_GEN_FAILURE);
     if (Table != INVALID_HANDLE_VALUE)
         return toFailed;
     TTableOpen faulted;
     if (OsOpenFaulted(forWriting, faulted))
         return faulted;
     DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    HANDLE handle = CreateFileW(TablePath(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Only looking: whoever has the table open, for writing too, keeps it.
+    DWORD share = keepOthersOut ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileW(TablePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
+        OpenFailure = SystemWords(error);
         return forWriting && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) ? toNotWritable
                                                                                               : toFailed;
     }
     // CON, a named pipe or a device would open and then block on the read.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
+        OpenFailure = "not a file on a disk";
         return toFailed;
     }
     Table = handle;
@@ -245,8 +266,10 @@ bool OsTableIdentity(TFileIdentity& identity)
 {
     BY_HANDLE_FILE_INFORMATION info;
     TFault fault = OsFaultAt("identity");
-    if (fault == fFail || !GetFileInformationByHandle(Table, &info))
+    if (fault == fFail || !GetFileInformationByHandle(Table, &info)) {
+        OpenFailure = SystemWords(fault == fFail ? ERROR_GEN_FAILURE : GetLastError());
         return false;
+    }
     identity = {info.dwVolumeSerialNumber,
                 (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     // The test build's other file, put in the table's place under its name.
@@ -313,6 +336,11 @@ bool OsCloseTable()
     return OsFaultAt("close") == fNone && closed;
 }
 
+std::string OsOpenFailure()
+{
+    return OpenFailure;
+}
+
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length)
 {
     HANDLE file = CreateFileW(TablePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -334,6 +362,20 @@ bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std
     return ok;
 }
 
+bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((Wide(folder, CP_UTF8) + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do
+        names.push_back(Utf8(entry.cFileName));
+    while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return true;
+}
+
 const char* OsPathSeparators()
 {
     return "\\:";
@@ -341,9 +383,14 @@ const char* OsPathSeparators()
 
 const TBuildNames& OsBuildNames()
 {
+    // --help and --version as well: they are what a user of the POSIX build,
+    // or of wine, tries first.
     static const TBuildNames Names = {"VX Hdrmend (Win version)", "Windows version", "hdrmend.exe",
-                                      {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n", '/', nullptr,
-                                      false};
+                                      {"/?", "--help", nullptr}, "--version",
+                                      "  /N - only check: nothing written, nothing locked, nothing asked\n"
+                                      "  /J - one JSON line per table and one for the run, no report\n"
+                                      "  /?, --help - this help;  --version - the version\n",
+                                      "\r\n", '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr}};
     return Names;
 }
 

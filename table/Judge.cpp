@@ -323,16 +323,16 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
     return true;
 }
 
-// Does a run of 0x00 and 0x1A from `from` to the record's end cover a whole
+// Does a run of 0x00 and 0x1A from `from` to the record's end reach into a
 // field whose bytes are text (characters, numbers, dates, logicals, dBASE III
-// memo numbers)? Binary fields hold zeros as values; without a field list,
-// nothing is known of the fields.
+// memo numbers), which writers pad with blanks? Binary fields hold zeros as
+// values; without a field list, nothing is known of the fields.
 bool RunCoversText(const TPass& pass, std::int64_t from)
 {
     if (!pass.Fields.Found)
         return true;
     for (const TFormField& field : pass.Fields.All)
-        if (pass.Offset(field) >= from &&
+        if (pass.Offset(field) + field.Length > from &&
             (std::strchr("CNFDL", field.Type) != nullptr || (field.Type == 'M' && field.Length == 10)))
             return true;
     return false;

@@ -32,8 +32,26 @@ BANNER = (
     b"\xd4" + b"\xcd" * 75 + b"\xbc\r\n"
 )
 HEAD = CRLF + BANNER
+# How the build ends the lines of its own convention: standard error, --help.
+TEXT_END = b"\r\n" if WINDOWS else b"\n"
 USAGE = (b"  Usage :> " + COMMAND + b"  FileName.DBF  [/F]\r\n"
          b"  /F - optional parameter == fix errors without user confirmation\r\n")
+
+
+def cannot_open(name, why=None):
+    """Standard error's line for a table that could not be opened; `why` the
+    system's words, None where they are the platform's own to choose."""
+    line = COMMAND + b": cannot open " + name + b": "
+    return line + why + TEXT_END if why is not None else line
+
+
+def check_cannot_open(case, err, names):
+    """Standard error holds one reason line for each name, in order."""
+    lines = err.split(TEXT_END)
+    case.assertEqual(lines[-1], b"", err)
+    case.assertEqual(len(lines) - 1, len(names), err)
+    for line, name in zip(lines, names):
+        case.assertTrue(line.startswith(cannot_open(name)) and len(line) > len(cannot_open(name)), err)
 
 
 def header(count, hsize=193, rsize=72, version=3, date=(104, 11, 23)):

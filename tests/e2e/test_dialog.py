@@ -70,9 +70,10 @@ class Terminal:
             time.sleep(0.05)
         raise AssertionError("the shell started no tool")
 
-    def wait_for(self, text, timeout=15):
+    def wait_for(self, text, timeout=15, count=1):
+        """Until text has been on the terminal count times."""
         deadline = time.time() + timeout
-        while text not in self.screen:
+        while self.screen.count(text) < count:
             left = deadline - time.time()
             if left <= 0:
                 raise AssertionError("no %r on the terminal; saw %r" % (text, self.screen[-400:]))
@@ -174,6 +175,48 @@ class Dialogs(ToolCase):
                 else:
                     self.assertEqual(out, mismatch + b"\r\n")
                     self.assertEqual(self.get("T.DBF"), damaged)
+
+    def test_several_tables_ask_and_tell_errors_only(self):
+        # In a run of two tables or more the console and the summary tell what
+        # went well: a sound table opens no dialog, a correction no notice
+        # after it. The question stays, with All while tables are left; a
+        # refusal still stops the run with its dialog.
+        tables = {"A.DBF": table(4), "B.DBF": table(2), "R.DBF": table(3, rsize=0, records=0, length=300),
+                  "D1.DBF": table(5, records=7), "D2.DBF": table(1, records=2), "D3.DBF": table(2, records=3)}
+        for name, data in tables.items():
+            self.put(name, data)
+        term = Terminal(self, ["A.DBF", "B.DBF"])
+        self.assertEqual(term.finish()[0], 0)
+        self.assertNotIn(b"Information", term.screen)
+        # (keys for each question in turn, whether All is offered at each, tables corrected)
+        cases = [([b"a"], [True], ["D1.DBF", "D2.DBF", "D3.DBF"]),
+                 ([b"n", b"y", b"y"], [True, True, False], ["D2.DBF", "D3.DBF"]),
+                 # Each Tab draws the question again, with the focus moved.
+                 ([b"\t\t\r"], [True, True, True], ["D1.DBF", "D2.DBF", "D3.DBF"]),
+                 ([b"y", b"a"], [True, True], ["D1.DBF", "D2.DBF", "D3.DBF"])]
+        order = ["A.DBF", "R.DBF", "D1.DBF", "D2.DBF", "D3.DBF"]
+        for keys, offered, corrected in cases:
+            with self.subTest(keys=keys):
+                for name, data in tables.items():
+                    self.put(name, data)
+                term = Terminal(self, order)
+                term.wait_for(b"Cannot correct: the file does not look like a dBASE table")
+                term.wait_for(b"Error")
+                term.send(b"\r")
+                for n, key in enumerate(keys):
+                    term.wait_for(b"Correct this error?", count=n + 1)
+                    term.send(key)
+                status, out = term.finish()
+                self.assertNotIn(b"Information", term.screen)
+                # Each question is drawn whole before it reads its answer.
+                questions = term.screen.split(b"Correct this error?")[1:]
+                self.assertEqual([b"ll >" in question for question in questions], offered)
+                self.assertEqual(status, 1 | 4)   # corrected, and the refused table left
+                for name in ("D1.DBF", "D2.DBF", "D3.DBF"):
+                    count = {"D1.DBF": 7, "D2.DBF": 2, "D3.DBF": 3}[name]
+                    self.assertEqual(self.get(name), table(count) if name in corrected else tables[name])
+                said = out.count(b"  Ok, error corrected\r\n")
+                self.assertEqual(said, len(corrected))
 
     def test_keys_typed_before_the_question_do_not_answer_it(self):
         damaged = table(5, records=7)

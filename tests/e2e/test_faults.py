@@ -104,7 +104,10 @@ class Faults(ToolCase):
                 got_status, got_out, err = self.run_tool("T.DBF", "/F", env={"HDRMEND_FAULT": fault or ""})
                 self.assertEqual(got_status, expected_status(status, out, said))
                 self.assertEqual(got_out, out)
-                self.assertEqual(err != b"", status == 1, err)
+                if b"..   Cannot open file" in out:
+                    harness.check_cannot_open(self, err, [b"T.DBF"])
+                else:
+                    self.assertEqual(err != b"", status == 1, err)
                 if said:
                     self.assertIn(b"input/output error", err)
                     self.assertIn(said, err)

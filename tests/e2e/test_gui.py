@@ -149,6 +149,23 @@ class MessageBoxes(ToolCase):
         self.assertEqual(self.finish(proc), (0, mismatch + b"\r\n  Ok, error corrected\r\n\r\n"))
         self.assertEqual(self.get("T.DBF"), table(7))
 
+    def test_several_tables_ask_and_show_no_information_box(self):
+        # Two tables or more: the console and the summary tell a sound table
+        # and a correction done; only the questions open boxes. A box the run
+        # did not expect would hold it up, and finish() would fail.
+        tables = {"A.DBF": table(3), "D1.DBF": table(5, records=7), "D2.DBF": table(1, records=2),
+                  "B.DBF": table(2)}
+        for name, data in tables.items():
+            self.put(name, data)
+        proc = self.start("A.DBF", "D1.DBF", "D2.DBF", "B.DBF")
+        self.answer("Warning", "Return")
+        self.answer("Warning", "Escape")
+        status, out = self.finish(proc)
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith(b"  Summary of 4 tables: 2 sound, 1 corrected, 1 not corrected\r\n"), out[-100:])
+        self.assertEqual(out.count(b"  Ok, error corrected\r\n"), 1)
+        self.assertEqual([self.get(n) for n in tables], [table(3), table(7), table(1, records=2), table(2)])
+
     def test_usage_box_closes_on_enter(self):
         proc = self.start()
         self.answer("Information", "Return")

@@ -28,17 +28,31 @@ class Conventions(ToolCase):
     def test_help_and_version(self):
         # Their lines end as the platform's text does: CR LF on Windows, LF
         # here; the report's lines stay CR LF on both.
+        # --help and --version are the same on Windows, for the user who tries
+        # them first.
         if harness.WINDOWS:
-            cases = [(["/?"], USAGE), (["--help"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
+            help_ = USAGE + (b"  /N - only check: nothing written, nothing locked, nothing asked\r\n"
+                             b"  /J - one JSON line per table and one for the run, no report\r\n"
+                             b"  /?, --help - this help;  --version - the version\r\n")
+            cases = [(["/?"], help_), (["--help"], help_), (["--version"], b"hdrmend 1.02\r\n"),
+                     (["-h"], HEAD + b"  Open file : -h ..   Cannot open file -h\r\n")]
         else:
-            help_ = USAGE.replace(b"\r\n", b"\n") + (b"  -h, --help - this help;  --version - the version\n"
-                                                     b"  See man hdrmend for the whole story.\n")
+            help_ = USAGE.replace(b"\r\n", b"\n") + (
+                b"  -n - only check: nothing written, nothing locked, nothing asked\n"
+                b"  --json - one JSON line per table and one for the run, no report\n"
+                b"  -h, --help - this help;  --version - the version\n"
+                b"  See man hdrmend for the whole story.\n")
             cases = [(["--help"], help_), (["-h"], help_), (["--version"], b"hdrmend 1.02\n"),
                      (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),
                      (["--help", "/F"], help_), (["T.DBF", "-h"], help_)]
         for args, expected in cases:
             with self.subTest(args=args):
-                self.assertEqual(self.run_tool(*args), (harness.status_for(expected), expected, b""))
+                status, out, err = self.run_tool(*args)
+                self.assertEqual((status, out), (harness.status_for(expected), expected))
+                if b"Cannot open file" in expected:
+                    harness.check_cannot_open(self, err, [args[0].encode()])
+                else:
+                    self.assertEqual(err, b"")
 
     @unittest.skipIf(harness.WINDOWS, "POSIX option names")
     def test_a_table_named_like_an_option(self):
@@ -52,7 +66,10 @@ class OpenAndRead(ToolCase):
         for path in ("C:\\DATA\\CLIENTS.DBF", "CLIENTS.DBF"):
             with self.subTest(path=path):
                 status, out, err = self.run_tool(path, "/F")
-                self.assertEqual((status, err), (harness.status(8), b""))
+                self.assertEqual(status, harness.status(8))
+                harness.check_cannot_open(self, err, [path.encode()])
+                if not harness.WINDOWS:
+                    self.assertEqual(err, harness.cannot_open(path.encode(), b"No such file or directory"))
                 self.assertEqual(out, HEAD + b"  Open file : %s ..   Cannot open file %s\r\n" % (
                     path.encode(), path.encode()))
                 self.assertEqual(len(out), 357 + 2 * len(path))
@@ -297,9 +314,10 @@ class FailedOutput(ToolCase):
         # POSIX: the output's bit 8, with the usage's 16 where no table is named.
         no_table = [([], 1), (["/?"], 1)] if harness.WINDOWS else [([], 24), (["--help"], 8), (["-h"], 8),
                                                                     (["--version"], 8)]
-        cases = [(args, status, failed + b"\r\n") for args, status in no_table] + [
-            (["T.DBF", "/F"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged\r\n"),
-            (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged\r\n")]
+        end = harness.TEXT_END
+        cases = [(args, status, failed + end) for args, status in no_table] + [
+            (["T.DBF", "/F"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end),
+            (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end)]
         for args, expected_status, expected in cases:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:

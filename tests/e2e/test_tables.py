@@ -48,7 +48,7 @@ class SeveralTables(ToolCase):
         when the table is checked by itself."""
         self.lay_out([name])
         status, out, err = self.run_tool(name, *(["/F"] if force else []))
-        self.assertEqual(err, b"")
+        harness.check_cannot_open(self, err, [name.encode()] if KINDS[name] is None else [])
         self.assertTrue(out.startswith(HEAD))
         return out[len(HEAD):], status, self.get(name) if KINDS[name] is not None else None
 
@@ -85,7 +85,8 @@ class SeveralTables(ToolCase):
                     args.insert(switch_at, "/F")
                 self.lay_out(names)
                 status, out, err = self.run_tool(*args)
-                self.assertEqual((status, err), (harness.status(posix), b""))
+                self.assertEqual(status, harness.status(posix))
+                harness.check_cannot_open(self, err, [n.encode() for n in names if KINDS[n] is None])
                 self.assertEqual(combined, harness.status(posix))
                 self.assertEqual(out, expected)
                 self.assertEqual([self.get(n) if KINDS[n] is not None else None for n in names], after)
@@ -114,7 +115,7 @@ class Switches(ToolCase):
                 status, out, err = self.run_tool(*args)
                 self.assertEqual((status, out), (harness.status(16), HEAD + USAGE))
                 self.assertEqual(err, harness.COMMAND + b": unknown switch " + named.encode() +
-                                 b", nothing checked\r\n")
+                                 b", nothing checked" + harness.TEXT_END)
                 self.assertEqual(self.get("T.DBF"), damaged)
 
     @unittest.skipIf(harness.WINDOWS, "POSIX switches")
@@ -160,8 +161,9 @@ class Wildcards(ToolCase):
                           b"  Open file : SUB\\C D.DBF .. Ok"])
 
     def test_a_pattern_that_matches_nothing_cannot_be_opened(self):
-        self.assertEqual(self.run_tool("*.XYZ", "/F"),
-                         (0, HEAD + b"  Open file : *.XYZ ..   Cannot open file *.XYZ\r\n", b""))
+        status, out, err = self.run_tool("*.XYZ", "/F")
+        self.assertEqual((status, out), (0, HEAD + b"  Open file : *.XYZ ..   Cannot open file *.XYZ\r\n"))
+        harness.check_cannot_open(self, err, [b"*.XYZ"])
 
 
 @unittest.skipIf(not shutil.which("ogr2ogr"), "ogr2ogr writes the shapefiles")

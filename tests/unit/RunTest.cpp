@@ -9,10 +9,9 @@
 #include <gtest/gtest.h>
 
 static const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr, "\n", '-',
-                                  "--", true};
-static const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", nullptr, nullptr}, nullptr, nullptr, "\r\n", '/',
-                                    nullptr,
-                                    false};
+                                  "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr}};
+static const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", "--help", nullptr}, "--version", nullptr, "\r\n",
+                                    '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr}};
 
 static std::string Joined(const std::vector<std::string>& words)
 {
@@ -53,7 +52,9 @@ TEST(Arguments, TablesSwitchesHelpAndMistakes)
         {&Windows, {"T.DBF", "/F"}, "[T.DBF]", true, cvNone, ""},
         {&Windows, {"T.DBF", "/X"}, "[T.DBF]", false, cvNone, "/X"},
         {&Windows, {"T.DBF", "/FORCE"}, "[T.DBF]", false, cvNone, "/FORCE"},
-        {&Windows, {"--help", "-x.dbf", "--"}, "[--help][-x.dbf][--]", false, cvNone, ""},
+        {&Windows, {"--help", "-x.dbf", "--"}, "[-x.dbf][--]", false, cvHelp, ""},
+        {&Windows, {"--version"}, "", false, cvVersion, ""},
+        {&Windows, {"-n", "--json", "-h"}, "[-n][--json][-h]", false, cvNone, ""},
         {&Windows, {"*.DBF", "/f"}, "[*.DBF]", true, cvNone, ""},
         {&Windows, {}, "", false, cvNone, ""},
     };
@@ -63,6 +64,38 @@ TEST(Arguments, TablesSwitchesHelpAndMistakes)
         EXPECT_EQ(Joined(read.Tables), c.Tables) << words;
         EXPECT_EQ(read.Force, c.Force) << words;
         EXPECT_EQ(read.Asked, c.Asked) << words;
+        EXPECT_EQ(read.Unknown, c.Unknown) << words;
+    }
+}
+
+TEST(Arguments, CheckOnlyAndJsonInEachBuildsOwnForm)
+{
+    const struct {
+        const TBuildNames* Names;
+        std::vector<std::string> Words;
+        const char* Tables;
+        bool CheckOnly, Json, Force;
+        const char* Unknown;
+    } Cases[] = {
+        {&Posix, {"-n", "T.DBF"}, "[T.DBF]", true, false, false, ""},
+        {&Posix, {"T.DBF", "--json", "U.DBF"}, "[T.DBF][U.DBF]", false, true, false, ""},
+        {&Posix, {"-n", "--json", "/F", "T.DBF"}, "[T.DBF]", true, true, true, ""},
+        {&Posix, {"--", "-n", "--json"}, "[-n][--json]", false, false, false, ""},
+        {&Posix, {"-N", "T.DBF"}, "[T.DBF]", false, false, false, "-N"},
+        {&Posix, {"/N", "/J"}, "[/N][/J]", false, false, false, ""},        // paths on POSIX
+        {&Posix, {"--JSON"}, "", false, false, false, "--JSON"},
+        {&Windows, {"/N", "T.DBF", "/J"}, "[T.DBF]", true, true, false, ""},
+        {&Windows, {"/n", "/j", "/f", "T.DBF"}, "[T.DBF]", true, true, true, ""},
+        {&Windows, {"/NO", "T.DBF"}, "[T.DBF]", false, false, false, "/NO"},
+        {&Windows, {"-n", "--json"}, "[-n][--json]", false, false, false, ""},
+    };
+    for (const auto& c : Cases) {
+        TArguments read = ReadArguments(c.Words, *c.Names);
+        std::string words = Joined(c.Words);
+        EXPECT_EQ(Joined(read.Tables), c.Tables) << words;
+        EXPECT_EQ(read.CheckOnly, c.CheckOnly) << words;
+        EXPECT_EQ(read.Json, c.Json) << words;
+        EXPECT_EQ(read.Force, c.Force) << words;
         EXPECT_EQ(read.Unknown, c.Unknown) << words;
     }
 }

@@ -1,0 +1,95 @@
+// nlohmann-json does the escaping. A name is bytes: where they are not UTF-8,
+// "name" shows them with U+FFFD in place of each bad byte, so the line stays
+// valid JSON, and "name_hex" gives the bytes themselves, for the script that
+// must find the file again.
+#include "JsonLines.h"
+
+#include "Tables.h"
+
+#include <nlohmann/json.hpp>
+
+// Keys in the order written, as a reader of the line expects them.
+using TJson = nlohmann::ordered_json;
+
+TTableFacts Facts;
+
+void NoteVerdict(const TVerdict& verdict)
+{
+    Facts.Judged = true;
+    Facts.Verdict = verdict;
+}
+
+void NoteRefusal(const std::string& words)
+{
+    Facts.Refusal = words;
+}
+
+static TJson Number(bool known, std::int64_t value)
+{
+    return known ? TJson(value) : TJson(nullptr);
+}
+
+static TJson Text(const std::string& text)
+{
+    return text.empty() ? TJson(nullptr) : TJson(text);
+}
+
+static std::string Line(const TJson& object)
+{
+    return object.dump(-1, ' ', false, TJson::error_handler_t::replace) + "\n";
+}
+
+static bool IsUtf8(const std::string& text)
+{
+    try {
+        (void)TJson(text).dump();
+        return true;
+    } catch (const TJson::type_error&) {
+        return false;
+    }
+}
+
+static std::string Hex(const std::string& bytes)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += Digits[c >> 4];
+        hex += Digits[c & 15];
+    }
+    return hex;
+}
+
+std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const TTableFacts& facts,
+                          std::int64_t sizeAfter, std::int64_t shapes)
+{
+    bool counted = facts.Judged && facts.Verdict.Countable;
+    TJson object = TJson::object();
+    object["name"] = name;
+    if (!IsUtf8(name))
+        object["name_hex"] = Hex(name);
+    object["outcome"] = OutcomeWords(outcome);
+    object["header_count"] = Number(facts.HeaderRead, facts.HeaderCount);
+    object["count_found"] = Number(counted, facts.Verdict.RealCount);
+    object["bytes_left_over"] = Number(counted, facts.Verdict.Remainder);
+    object["size_before"] = Number(facts.HeaderRead, facts.SizeBefore);
+    object["size_after"] = Number(sizeAfter >= 0, sizeAfter);
+    object["refusal"] = Text(outcome == ocRefused ? facts.Refusal : std::string());
+    object["shapes"] = Number(shapes >= 0, shapes);
+    object["reason"] = Text(outcome == ocNotOpened ? facts.OpenFailure : std::string());
+    return Line(object);
+}
+
+std::string JsonSummaryLine(const std::vector<TTableOutcome>& outcomes, int status)
+{
+    TJson object = TJson::object();
+    object["tables"] = outcomes.size();
+    for (TTableOutcome kind : OutcomeOrder) {
+        std::size_t count = 0;
+        for (TTableOutcome outcome : outcomes)
+            count += outcome == kind;
+        object[OutcomeWords(kind)] = count;
+    }
+    object["status"] = status;
+    return Line(object);
+}

@@ -1,0 +1,32 @@
+// The run as JSON lines (--json, /J), for scripts and monitors: one object per
+// table in the order checked, then one for the run, each on a line of its own
+// in UTF-8. The facts come from the same places the report's lines come from.
+#pragma once
+
+#include "Outcome.h"
+#include "../table/Verdict.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What one table's part told, gathered while it runs; set afresh per table.
+struct TTableFacts {
+    bool HeaderRead = false;
+    std::int32_t HeaderCount = 0;     // as read, before any correction
+    std::int64_t SizeBefore = 0;
+    bool Judged = false;
+    TVerdict Verdict = {};
+    std::string Refusal;              // the refusal's words, where refused
+    std::string OpenFailure;          // the system's words, where not opened
+};
+extern TTableFacts Facts;
+
+// Hooks where the check reaches its verdict and the repair refuses.
+void NoteVerdict(const TVerdict& verdict);
+void NoteRefusal(const std::string& words);
+
+// sizeAfter and shapes: -1 where there is none to tell.
+std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const TTableFacts& facts,
+                          std::int64_t sizeAfter, std::int64_t shapes);
+std::string JsonSummaryLine(const std::vector<TTableOutcome>& outcomes, int status);
