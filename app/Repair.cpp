@@ -59,8 +59,8 @@ static const char* RefusalWords(const TRefusalReason& reason)
         return "Cannot correct: past the header's count, record %2 at offset %1 holds nothing but zeros, and "
                "records follow it";
     case rfUnfinishedBeforeRecords:
-        return "Cannot correct: past the header's count, record %2 at offset %1 was never finished (only zeros or "
-               "end marks from offset %3, where the table's records hold data), and records follow it";
+        return "Cannot correct: past the header's count, record %2 at offset %1 was never finished (only zeros from "
+               "offset %3, where the table's records hold data), and records follow it";
     case rfRecordsMoved:
         return "Cannot correct: from record %2 on (offset %1), field %0 begins with a blank, which it never does in "
                "the records before: the records may have moved";

@@ -36,6 +36,16 @@ std::int64_t DataEnd(const unsigned char* slot, std::int64_t length)
     return std::max<std::int64_t>(length, 1);
 }
 
+// Where the slot's closing run of 0x00 begins: just after its last byte
+// that is not 0x00, its flag aside; 1 when there is none. A page that never
+// reached the disk reads back as zeros, never as 0x1A.
+std::int64_t ZerosFrom(const unsigned char* slot, std::int64_t length)
+{
+    while (length > 1 && slot[length - 1] == 0x00)
+        length--;
+    return std::max<std::int64_t>(length, 1);
+}
+
 // The one rule of a slot that holds no record: its bytes after the flag are
 // all 0x00 or 0x1A, and its flag is no real one where zeros may be a record.
 // A record without fields is its flag alone: 0x00 or 0x1A there is no flag.
@@ -232,14 +242,14 @@ void Learn(TPass& pass, const unsigned char* slot)
 {
     TRecordModel& model = pass.Result.Model;
     model.Records++;
-    if (Filler(slot[pass.Size - 1])) {
-        model.DataEndsFrom = std::min(model.DataEndsFrom, DataEnd(slot, pass.Size));
-        model.EndInMark += slot[pass.Size - 1] == 0x1A;
-    }
+    if (slot[pass.Size - 1] == 0x00)
+        model.DataEndsFrom = std::min(model.DataEndsFrom, ZerosFrom(slot, pass.Size));
+    model.EndInMark += slot[pass.Size - 1] == 0x1A;
 }
 
-// A slot that holds data, wholly read. learn: a vouched slot, which teaches the model.
-void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t index, bool learn)
+// A slot that holds data, read as far as `length` (the data of one never
+// finished). learn: a vouched slot, which teaches the model.
+void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t length, std::int64_t index, bool learn)
 {
     JudgeFlag(pass, slot[0], index);
     if (learn)
@@ -248,9 +258,9 @@ void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t index, bool 
         return;
     if (learn && std::memchr(slot + 1, 0x1A, static_cast<std::size_t>(pass.Size - 1)) != nullptr)
         pass.Result.Model.HoldsMark = true;
-    JudgeForms(pass, slot, pass.Size, index);
-    JudgeTexts(pass, slot, pass.Size, index, learn);
-    JudgeColumns(pass, slot, pass.Size, index);
+    JudgeForms(pass, slot, length, index);
+    JudgeTexts(pass, slot, length, index, learn);
+    JudgeColumns(pass, slot, length, index);
 }
 
 // The vouched slots [from, to), in reads of at most LargestRead. Most slots
@@ -281,7 +291,7 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
                 continue;
             }
             if (!HoldsNoRecord(slot, size, zerosAreValues))
-                JudgeSlot(pass, slot, index, size > 1);
+                JudgeSlot(pass, slot, size, index, size > 1);
         }
         from += count;
     }
@@ -398,23 +408,25 @@ void Refuse(TPass& pass, TRefusal kind, std::int64_t slot, std::int64_t offset, 
 // end marks stand where its text fields should be.
 void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, std::int64_t lastData)
 {
-    JudgeSlot(pass, slot, index, false);
-    std::int64_t end = DataEnd(slot, pass.Size);
     const TRecordModel& model = pass.Result.Model;
     // The file ends in the writer's end mark inside this slot, where no
     // record of the table ends in 0x1A: the mark stands over the record's
     // last bytes, which never reached the disk.
     bool marked = index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
                   slot[pass.Size - 1] == 0x1A && model.Records > 0 && model.EndInMark == 0;
-    // Without a vouched record nothing is known of where records end; a real
-    // flag and nothing but zeros is a record of zeros where zeros may be one
-    // (a lost page takes the flag with the rest).
-    if (!marked && (model.Records == 0 || end >= model.DataEndsFrom || end == 1))
+    // Zeros from where no record of the table has them to its end, reaching
+    // into a field of text (zeros in binary fields are values as likely as
+    // bytes never written). Without a vouched record nothing is known of
+    // where records end; a real flag and nothing but zeros is a record of
+    // zeros where zeros may be one (a lost page takes the flag with the rest).
+    std::int64_t zeros = ZerosFrom(slot, pass.Size);
+    bool unwritten = model.Records > 0 && zeros > 1 && zeros < model.DataEndsFrom && RunCoversText(pass, zeros);
+    if (!marked && !unwritten) {
+        JudgeSlot(pass, slot, pass.Size, index, false);
         return;
-    // Zeros where only binary fields stand are values as likely as bytes
-    // never written: a record, as the table's own may be.
-    if (!marked && !RunCoversText(pass, end))
-        return;
+    }
+    std::int64_t end = marked ? DataEnd(slot, pass.Size) : zeros;
+    JudgeSlot(pass, slot, end, index, false);
     TRefusalReason reason;
     if (index < lastData) {
         reason.From = pass.SlotOffset(index) + end;

@@ -44,9 +44,9 @@ struct TFormEvidence {
 // What this table's own vouched records show of a record.
 struct TRecordModel {
     std::int64_t Records = 0;      // the vouched slots holding data that it was learned from
-    // The earliest column at which a record's closing run of 0x00 and 0x1A
-    // begins (its bytes after the last of its data); the record size where
-    // no record ends in such a run.
+    // The earliest column at which a record's closing run of 0x00 begins
+    // (its bytes after the last of its data); the record size where no
+    // record ends in zeros.
     std::int64_t DataEndsFrom = 0;
     std::int64_t EndInMark = 0;    // records whose last byte is 0x1A
     bool HoldsMark = false;        // a sampled record holds a byte 0x1A
