@@ -17,6 +17,9 @@ struct TArguments {
     bool Force = false;           // "/F" or "/f" anywhere before the end of switches
     TConvention Asked = cvNone;
     std::string Unknown;          // the first argument that is no switch of ours, or empty
+    bool Undo = false;            // the undo switch, with the file after it in UndoFile
+    std::string UndoFile;
+    bool NoUndo = false;
 };
 
 TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names);

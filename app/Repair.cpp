@@ -10,6 +10,7 @@
 #include "Report.h"
 #include "TableFile.h"
 #include "Tables.h"
+#include "Undo.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
@@ -179,6 +180,8 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
     if (!ForceFix && !AskAndReopen(table))
         return;
     if (!StillAsChecked(table, plan, !ForceFix))
+        return;
+    if (!KeepUndo(table, plan))
         return;
     TableChange = tcStarted;
     TableOutcome = ocWriteFailed;

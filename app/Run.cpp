@@ -13,6 +13,7 @@
 #include "Status.h"
 #include "TableFile.h"
 #include "Tables.h"
+#include "Undo.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
@@ -82,7 +83,9 @@ void RunTool()
         Out(InTextLines(UsageConsoleText() + (names.HelpMore ? names.HelpMore : ""), names.TextLineEnd));
         return;
     }
-    bool usage = !arguments.Unknown.empty() || arguments.Tables.empty();
+    // An undo file names its own table: with it, no table and no other switch.
+    bool undoAlone = !arguments.Undo || (arguments.Tables.empty() && !arguments.NoUndo);
+    bool usage = !arguments.Unknown.empty() || (arguments.Tables.empty() && !arguments.Undo) || !undoAlone;
     if (usage)
         RunBits |= UsageBits;
     else
@@ -95,10 +98,18 @@ void RunTool()
         if (!arguments.Unknown.empty())
             OsWriteError(std::string(names.Command) + ": unknown switch " + OsNameForOutput(arguments.Unknown) +
                          ", nothing checked" + LineEnd);
+        else if (!undoAlone)
+            OsWriteError(std::string(names.Command) + ": " + names.Undo + " takes one undo file and no table, " +
+                         "nothing done" + LineEnd);
         OsShowDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
     ForceFix = arguments.Force;
+    KeepUndoFiles = !arguments.NoUndo;
+    if (arguments.Undo) {
+        UndoCorrection(arguments.UndoFile);
+        return;
+    }
     std::vector<std::string> tables;
     for (const std::string& table : arguments.Tables)
         for (const std::string& name : OsExpandTableName(table))

@@ -8,6 +8,7 @@
 #include "Report.h"
 #include "Shapes.h"
 #include "Status.h"
+#include "Undo.h"
 #include "../table/DbfHeader.h"
 
 TTableOutcome TableOutcome = ocNone;
@@ -19,6 +20,7 @@ static void StartTable()
     Report.clear();
     TableChange = tcNone;
     TableOutcome = ocNone;
+    UndoKept.clear();
 }
 
 // The table's count stands for what it holds only where the check reached a
@@ -40,6 +42,7 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
             TableOutcome = ocNotOpened;
         if (CountKnown(TableOutcome))
             Out(ShapeNote(path, Header.RecordCount));
+        Out(UndoNote());
         RunBits |= OutcomeBits(TableOutcome);
         outcomes.push_back(TableOutcome);
     }
