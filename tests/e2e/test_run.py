@@ -32,6 +32,8 @@ class Conventions(ToolCase):
             cases = [(["/?"], USAGE), (["--help"], HEAD + b"  Open file : --help ..   Cannot open file --help\r\n")]
         else:
             help_ = USAGE.replace(b"\r\n", b"\n") + (b"  -h, --help - this help;  --version - the version\n"
+                                                     b"  --undo FILE - take a correction back;  --no-undo - "
+                                                     b"correct without an undo file\n"
                                                      b"  See man hdrmend for the whole story.\n")
             cases = [(["--help"], help_), (["-h"], help_), (["--version"], b"hdrmend 1.02\n"),
                      (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),
@@ -185,7 +187,8 @@ class WindowsNames(ToolCase):
             with self.subTest(arg=arg[-20:]):
                 self.put(name, table(5, records=6))
                 status, out, _ = self.run_tool(arg, "/F", env=self.UTF8)
-                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
+                shown = os.path.basename(name).encode()
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note(shown)), out[-200:])
                 self.assertEqual(self.get(name), table(6))
 
     @unittest.skipIf(not shutil.which("localedef") or not os.path.exists("/usr/share/i18n/locales/hi_IN"),
@@ -280,7 +283,8 @@ class Switch(ToolCase):
         self.put("T.DBF", damaged)
         status, out, _ = self.run_tool("/F", "T.DBF")
         self.assertEqual((status, out), (harness.status(1), HEAD + opened(b"T.DBF") + report(
-            b"T.DBF", 5, 193, 72, len(damaged), error=b"6(+0 bytes)") + b"\r\n  Ok, error corrected\r\n\r\n"))
+            b"T.DBF", 5, 193, 72, len(damaged), error=b"6(+0 bytes)") + b"\r\n  Ok, error corrected\r\n\r\n" +
+            harness.undo_note()))
 
     def test_switch_alone_names_no_table(self):
         status, out, _ = self.run_tool("/F")
