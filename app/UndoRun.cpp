@@ -224,11 +224,10 @@ void UndoCorrection(const std::string& undoPath)
     ReportMessage("Ok, correction undone", dkInformation);
     // The table is back; an undo file left behind would only be run again
     // over the table as it now stands, which it accepts and leaves as it is.
-    std::string reason;
-    if (!OsRemoveFile(undoPath) || !OsSyncFolder(
-            undoPath.substr(0, undoPath.size() - ShownFileName(undoPath, OsPathSeparators()).size())))
-        reason = OsErrorText();
-    if (!reason.empty())
-        Out(NoticeLine(UndoWords("Note: %0 could not be removed (%5)", shownUndo, reason)));
+    // So the folder's flush after the removal may fail without harm.
+    if (!OsRemoveFile(undoPath))
+        Out(NoticeLine(UndoWords("Note: %0 could not be removed (%5)", shownUndo, OsErrorText())));
+    else
+        OsSyncFolder(undoPath.substr(0, undoPath.size() - ShownFileName(undoPath, OsPathSeparators()).size()));
     Out(LineEnd);
 }

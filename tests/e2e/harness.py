@@ -96,6 +96,7 @@ def report(name, count, hsize, rsize, size, date=b"23/11/2004", version=3, error
 OK_LINE = b"  Ok, no errors detected\r\n"
 # The note after a corrected table's part: where its undo file stands.
 UNDO_EXTENSION = ".hdrmend-undo"
+UNDO_SWITCH = "/U" if WINDOWS else "--undo"
 
 
 def undo_note(name=b"T.DBF", n=1):

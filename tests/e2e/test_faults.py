@@ -170,6 +170,52 @@ class Faults(ToolCase):
                 self.assertEqual(proc.returncode, status)
                 self.assertEqual(self.get("T.DBF"), after)
 
+    def test_every_fault_on_the_undo_path(self):
+        # The calls of --undo over REPAIRED: undoread@1, the open, identity@1,
+        # length@1, read@1 (the header), read@2 (the end mark); setlength@1
+        # (the length before), write@1 (the bytes cut), write@2 (the byte
+        # under the mark), write@3 (the header), sync@1, close@1; remove@1
+        # and dirsync@1 (the undo file gone). Whatever stops it, a second run
+        # finishes it.
+        undone = b"  Ok, correction undone\r\n"
+        gone = b"  Note: T.DBF.hdrmend-undo could not be removed (Input/output error)\r\n"
+        # (fault, the outcome line, POSIX status)
+        cases = [("undoread@1", None, 8), ("open@1", b"  Cannot open file\r\n", 8),
+                 ("identity@1", b"  Cannot open file\r\n", 8), ("length@1", b"  File read error\r\n", 8),
+                 ("read@1", b"  File read error\r\n", 8), ("read@2", b"  File read error\r\n", 8),
+                 ("open@1=rofs", b"  Cannot undo: the table cannot be written\r\n", 4),
+                 ("setlength@1", b"  Truncate error\r\n", 12), ("write@1", b"  File write error\r\n", 12),
+                 ("write@1=short", b"  File write error\r\n", 12), ("write@2", b"  File write error\r\n", 12),
+                 ("write@3", b"  File write error\r\n", 12), ("sync@1", b"  File write error\r\n", 12),
+                 ("close@1", b"  File write error\r\n", 12),
+                 ("remove@1", undone + gone + b"\r\n", 1), ("dirsync@1", undone + b"\r\n", 1)]
+        if not harness.WINDOWS:
+            cases.append(("lock@1=nolck", b"  Cannot undo: the table cannot be locked here\r\n", 4))
+        undo = ["/U" if harness.WINDOWS else "--undo", "T.DBF.hdrmend-undo"]
+        for fault, line, posix in cases:
+            with self.subTest(fault=fault):
+                self.put("T.DBF", DAMAGED)
+                self.assertEqual(self.run_tool("T.DBF", "/F")[0], harness.status(1))
+                status, out, _ = self.run_tool(*undo, env={"HDRMEND_FAULT": fault})
+                self.assertEqual(status, harness.status(posix), out[-200:])
+                if line is None:
+                    self.assertTrue(out.endswith(b"  Cannot open file T.DBF.hdrmend-undo\r\n"), out[-200:])
+                else:
+                    if harness.WINDOWS:
+                        line = re.sub(rb"\([^)]*\)", lambda m: b"(" + out.rsplit(b"(", 1)[-1].split(b")")[0] + b")",
+                                      line)
+                    self.assertTrue(out.endswith(line), out[-200:])
+                if posix == 1:
+                    self.assertEqual(self.get("T.DBF"), DAMAGED)
+                elif posix != 12:
+                    self.assertEqual(self.get("T.DBF"), REPAIRED)
+                # The folder's flush after the removal may fail: the undo
+                # file is gone all the same, and a second run finds none.
+                if fault != "dirsync@1":
+                    status, out, _ = self.run_tool(*undo)
+                    self.assertEqual((status, self.get("T.DBF")), (harness.status(1), DAMAGED), out[-200:])
+                self.assertEqual(os.listdir(self.dir), ["T.DBF"])
+
     def test_faults_on_the_usage_and_success_paths(self):
         self.put("OK.DBF", table(2))
         # The usage is bit 16 whether or not its output failed.
