@@ -20,6 +20,8 @@ std::string UndoKept;
 // How many names are tried: "T.DBF.hdrmend-undo", then "T.DBF.2.hdrmend-undo"
 // and on. Past that the folder holds more undo files than anyone will read.
 static const int MostUndoNames = 999;
+// Cuts longer than this are read by their data ranges.
+static const std::int64_t LongCut = std::int64_t(1) << 20;
 
 namespace {
 
@@ -54,15 +56,31 @@ TKept WriteUndo(const TUndoFacts& facts)
     if (!Sink(head.data(), head.size(), &out))
         return kpNotWritten;
     TRunEncoder runs = {Sink, &out, {}, 0, 0};
+    // A long cut (a hole of gigabytes) is read by its data ranges. Systems
+    // have reported holes over data not yet written back: the flush first
+    // makes them tell the truth. A short one is read whole.
+    std::vector<TByteRange> ranges;
+    if (facts.LengthAfter < facts.LengthBefore)
+        ranges.assign(1, TByteRange{facts.LengthAfter, facts.LengthBefore});
+    if (facts.LengthBefore - facts.LengthAfter > LongCut &&
+        (!OsSyncTable() || !OsTableDataRanges(facts.LengthAfter, facts.LengthBefore, ranges)))
+        return kpNotRead;
     std::vector<unsigned char> chunk(1 << 20);
-    for (std::int64_t at = facts.LengthAfter; at < facts.LengthBefore;) {
-        std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunk.size(), facts.LengthBefore - at));
-        if (OsReadTable(at, chunk.data(), wanted) != static_cast<long>(wanted))
-            return kpNotRead;
-        if (!EncodeRuns(runs, chunk.data(), wanted))
+    std::int64_t at = facts.LengthAfter;
+    for (const TByteRange& range : ranges) {
+        if (!EncodeRepeat(runs, 0, static_cast<std::uint64_t>(range.From - at)))
             return kpNotWritten;
-        at += static_cast<std::int64_t>(wanted);
+        for (at = range.From; at < range.To;) {
+            std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunk.size(), range.To - at));
+            if (OsReadTable(at, chunk.data(), wanted) != static_cast<long>(wanted))
+                return kpNotRead;
+            if (!EncodeRuns(runs, chunk.data(), wanted))
+                return kpNotWritten;
+            at += static_cast<std::int64_t>(wanted);
+        }
     }
+    if (at < facts.LengthBefore && !EncodeRepeat(runs, 0, static_cast<std::uint64_t>(facts.LengthBefore - at)))
+        return kpNotWritten;
     if (!FinishRuns(runs))
         return kpNotWritten;
     unsigned char crc[4];

@@ -103,6 +103,21 @@ bool EncodeRuns(TRunEncoder& encoder, const unsigned char* bytes, std::size_t co
     return true;
 }
 
+bool EncodeRepeat(TRunEncoder& encoder, unsigned char value, std::uint64_t count)
+{
+    if (count == 0)
+        return true;
+    if (encoder.RepeatCount > 0 && encoder.RepeatValue == value) {
+        encoder.RepeatCount += count;
+        return true;
+    }
+    if (!FlushRepeat(encoder))
+        return false;
+    encoder.RepeatValue = value;
+    encoder.RepeatCount = count;
+    return true;
+}
+
 bool FinishRuns(TRunEncoder& encoder)
 {
     return FlushRepeat(encoder) && FlushLiteral(encoder);

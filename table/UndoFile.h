@@ -54,6 +54,8 @@ struct TRunEncoder {
 };
 // False as soon as Sink fails.
 bool EncodeRuns(TRunEncoder& encoder, const unsigned char* bytes, std::size_t count);
+// count copies of value, as a hole's length is given without reading it.
+bool EncodeRepeat(TRunEncoder& encoder, unsigned char value, std::uint64_t count);
 bool FinishRuns(TRunEncoder& encoder);
 
 // One run of the decoded file: Count bytes at Offset in the table, all
