@@ -196,12 +196,13 @@ void UndoCorrection(const std::string& undoPath)
         return;
     }
     std::string words;
-    TFit fit = table.Access == taReadOnly ? ftDiffers : table.Access == taNoLock ? ftDiffers
-                                                                                  : TableFits(table, facts, runs, words);
+    TFit fit = ftDiffers;
     if (table.Access == taReadOnly)
         words = "Cannot undo: the table cannot be written";
     else if (table.Access == taNoLock)
         words = "Cannot undo: the table cannot be locked here";
+    else
+        fit = TableFits(table, facts, runs, words);
     if (fit != ftFits) {
         CloseTable(table);
         Notice(fit == ftReadFailed ? ocNotOpened : ocRefused, fit == ftReadFailed ? "File read error" : words);
