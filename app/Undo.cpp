@@ -7,10 +7,12 @@
 #include "Notices.h"
 #include "Outcome.h"
 #include "Report.h"
+#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 #include "../table/UndoFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 

@@ -16,6 +16,7 @@
 #include "../table/DbfHeader.h"
 #include "../table/UndoFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
