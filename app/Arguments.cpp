@@ -4,6 +4,21 @@
 // a switch to pass over in silence.
 #include "Arguments.h"
 
+#include <cctype>
+#include <cstring>
+
+// Windows switches are the same in any case, as its own tools' are.
+static bool SameSwitch(const std::string& word, const char* form, const TBuildNames& names)
+{
+    if (!form || word.size() != std::strlen(form))
+        return false;
+    for (std::size_t i = 0; i < word.size(); i++)
+        if (word[i] != form[i] &&
+            (names.SwitchMark != '/' || std::toupper(static_cast<unsigned char>(word[i])) != form[i]))
+            return false;
+    return true;
+}
+
 static bool IsOneOf(const std::string& word, const char* const* forms, std::size_t count)
 {
     for (std::size_t i = 0; i < count && forms[i]; i++)
@@ -16,12 +31,18 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
 {
     TArguments arguments;
     bool switches = true;
-    for (const std::string& word : words) {
+    for (std::size_t n = 0; n < words.size(); n++) {
+        const std::string& word = words[n];
         if (!switches)
             arguments.Tables.push_back(word);
         else if (word == "/F" || word == "/f")
             arguments.Force = true;
-        else if (names.EndOfSwitches && word == names.EndOfSwitches)
+        else if (SameSwitch(word, names.NoUndo, names))
+            arguments.NoUndo = true;
+        else if (SameSwitch(word, names.Undo, names) && n + 1 < words.size() && !arguments.Undo) {
+            arguments.Undo = true;
+            arguments.UndoFile = words[++n];
+        } else if (names.EndOfSwitches && word == names.EndOfSwitches)
             switches = false;
         else if (IsOneOf(word, names.CheckOnly, 3))
             arguments.CheckOnly = true;

@@ -19,6 +19,9 @@ struct TArguments {
     bool Json = false;            // --json (/J on Windows): one JSON line per table
     TConvention Asked = cvNone;
     std::string Unknown;          // the first argument that is no switch of ours, or empty
+    bool Undo = false;            // the undo switch, with the file after it in UndoFile
+    std::string UndoFile;
+    bool NoUndo = false;
 };
 
 TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names);

@@ -61,7 +61,7 @@ static std::string Hex(const std::string& bytes)
 }
 
 std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const TTableFacts& facts,
-                          std::int64_t sizeAfter, std::int64_t shapes)
+                          std::int64_t sizeAfter, std::int64_t shapes, const std::string& undo)
 {
     bool counted = facts.Judged && facts.Verdict.Countable;
     TJson object = TJson::object();
@@ -77,6 +77,7 @@ std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const 
     object["refusal"] = Text(outcome == ocRefused ? facts.Refusal : std::string());
     object["shapes"] = Number(shapes >= 0, shapes);
     object["reason"] = Text(outcome == ocNotOpened ? facts.OpenFailure : std::string());
+    object["undo"] = Text(undo);
     return Line(object);
 }
 

@@ -26,7 +26,8 @@ extern TTableFacts Facts;
 void NoteVerdict(const TVerdict& verdict);
 void NoteRefusal(const std::string& words);
 
-// sizeAfter and shapes: -1 where there is none to tell.
+// sizeAfter and shapes: -1 where there is none to tell; undo: the undo file
+// the correction kept, or empty.
 std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const TTableFacts& facts,
-                          std::int64_t sizeAfter, std::int64_t shapes);
+                          std::int64_t sizeAfter, std::int64_t shapes, const std::string& undo);
 std::string JsonSummaryLine(const std::vector<TTableOutcome>& outcomes, int status);

@@ -11,6 +11,7 @@
 #include "Report.h"
 #include "TableFile.h"
 #include "Tables.h"
+#include "Undo.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
@@ -202,6 +203,8 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
     if (asked && !AskAndReopen(table))
         return;
     if (!StillAsChecked(table, plan, asked))
+        return;
+    if (!KeepUndo(table, plan))
         return;
     TableChange = tcStarted;
     TableOutcome = ocWriteFailed;

@@ -14,6 +14,7 @@
 #include "Status.h"
 #include "TableFile.h"
 #include "Tables.h"
+#include "Undo.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
@@ -92,7 +93,10 @@ void RunTool()
     }
     // Checking only and correcting without asking cannot both be meant.
     bool clash = arguments.CheckOnly && arguments.Force;
-    bool usage = !arguments.Unknown.empty() || arguments.Tables.empty() || clash;
+    // An undo file names its own table: with it, no table and no other switch.
+    bool undoAlone = !arguments.Undo || (arguments.Tables.empty() && !arguments.NoUndo && !arguments.CheckOnly &&
+                                         !arguments.Json);
+    bool usage = !arguments.Unknown.empty() || (arguments.Tables.empty() && !arguments.Undo) || clash || !undoAlone;
     if (usage)
         RunBits |= UsageBits;
     else
@@ -110,11 +114,19 @@ void RunTool()
         else if (clash)
             OsWriteError(std::string(names.Command) + ": " + names.CheckOnly[0] +
                          " only checks and /F corrects: give one of them, nothing checked" + names.TextLineEnd);
+        else if (!undoAlone)
+            OsWriteError(std::string(names.Command) + ": " + names.Undo + " takes one undo file and no table, " +
+                         "nothing done" + names.TextLineEnd);
         OsShowDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
     ForceFix = arguments.Force;
     CheckOnly = arguments.CheckOnly;
+    KeepUndoFiles = !arguments.NoUndo;
+    if (arguments.Undo) {
+        UndoCorrection(arguments.UndoFile);
+        return;
+    }
     std::vector<std::string> tables;
     for (const std::string& table : arguments.Tables)
         for (const std::string& name : OsExpandTableName(table))

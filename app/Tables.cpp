@@ -9,6 +9,7 @@
 #include "Report.h"
 #include "Shapes.h"
 #include "Status.h"
+#include "Undo.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
@@ -25,6 +26,7 @@ static void StartTable()
     TableChange = tcNone;
     TableOutcome = ocNone;
     Facts = TTableFacts();
+    UndoKept.clear();
 }
 
 // The table's count stands for what it holds only where the check reached a
@@ -68,10 +70,11 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
         std::string indexPath;
         std::int64_t shapes = CountKnown(TableOutcome) ? ShapesBeside(path, indexPath) : -1;
         Out(ShapeNote(indexPath, shapes, RecordsHeld()));
+        Out(UndoNote());
         RunBits |= OutcomeBits(TableOutcome);
         outcomes.push_back(TableOutcome);
         if (JsonOutput)
-            OutJson(JsonTableLine(path, TableOutcome, Facts, SizeAfter(path), shapes));
+            OutJson(JsonTableLine(path, TableOutcome, Facts, SizeAfter(path), shapes, UndoKept));
     }
     if (JsonOutput) {
         OutJson(JsonSummaryLine(outcomes, ExitStatus(RunBits, false, OsBuildNames().StatusPerOutcome)));

@@ -76,7 +76,10 @@ for table in 1k 100m 4g damaged; do
   cp --sparse=always "$t" "$pristine"
   for tool in "${tools[@]}"; do
     cmd=$(command_for "$tool" "$t")
-    prepare="cp --sparse=always $pristine $t"
+    # The undo files of earlier runs go too: each run then writes its own
+    # under the first name, as a user's correction does.
+    printf 'cp --sparse=always %s %s && rm -f %s.*hdrmend-undo\n' "$pristine" "$t" "$t" > "$work/prepare.sh"
+    prepare="sh $work/prepare.sh"
     hyperfine -i -N --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" \
       >/dev/null 2>&1 || hyperfine -i --warmup 20 --runs 200 --prepare "$prepare" --export-json "$work/h.json" "$cmd" >/dev/null
     median=$(/usr/bin/python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$work/h.json")
@@ -164,7 +167,8 @@ print("| dd bs=1M over those 256 MiB | %.2f | | |" % t["dd"])
 PY
 # The repair's pass: a table of 1 GiB of written records whose header counts
 # three fewer (records appended), repaired with /F, which reads every record
-# it keeps once; the count is put back before each run. Beside it dd reading
+# it keeps once and writes its undo file; the count is put back (and the undo
+# file removed) before each run. Beside it dd reading
 # the same file (warm cache).
 /usr/bin/python3 - "$work" <<'PY'
 import os, struct, sys
@@ -186,7 +190,9 @@ with open(os.path.join(work, "count.bin"), "wb") as f:
     f.write(struct.pack("<i", count - 3))
 PY
 cat "$work/big.dbf" >/dev/null   # warm cache
-restore="dd if=$work/count.bin of=$work/big.dbf bs=1 seek=4 conv=notrunc status=none"
+printf 'dd if=%s of=%s bs=1 seek=4 conv=notrunc status=none && rm -f %s.*hdrmend-undo\n' \
+  "$work/count.bin" "$work/big.dbf" "$work/big.dbf" > "$work/restore.sh"
+restore="sh $work/restore.sh"
 for row in "repair|$root/build-bench/hdrmend $work/big.dbf /F" "dd|dd if=$work/big.dbf of=/dev/null bs=1M status=none"; do
   name=${row%%|*}
   hyperfine -i -N --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||

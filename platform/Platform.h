@@ -74,6 +74,25 @@ bool OsSetTableLength(std::int64_t length);
 bool OsSyncTable();               // to stable storage
 bool OsCloseTable();
 
+// The undo file beside the table, written while the table is open: created
+// new, never over an existing file (nfExists: the name is taken), written from
+// its start to its end, flushed and closed. POSIX gives it the open table's
+// permission bits, since it holds the table's bytes. At most one open at a time.
+enum TNewFile { nfCreated, nfExists, nfFailed };
+TNewFile OsCreateUndoFile(const std::string& path);
+bool OsWriteUndoFile(const void* bytes, std::size_t count);   // all of them, at the end
+bool OsSyncUndoFile();
+bool OsCloseUndoFile();
+// A whole file read into memory: false when it is not a regular file, cannot
+// be read, or is longer than limit bytes.
+bool OsReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit);
+bool OsRemoveFile(const std::string& path);
+// The folder's entries to stable storage, so that a name just made or removed
+// survives a power cut. folder "" is the current one.
+bool OsSyncFolder(const std::string& folder);
+// The system's words for why the last failed call of the undo file failed.
+std::string OsErrorText();
+
 // Another file beside the table, only read: up to count bytes from its start
 // and its length. False when it is not a regular file or cannot be read.
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length);
@@ -99,6 +118,8 @@ struct TBuildNames {
     bool StatusPerOutcome;
     const char* CheckOnly[3];     // forms of the switch that only checks (fsck's -n); ends in nullptr
     const char* Json[3];          // forms of the switch for one JSON line per table; ends in nullptr
+    const char* Undo;             // the switch before an undo file, as the usage spells it
+    const char* NoUndo;           // the switch that corrects without an undo file
 };
 const TBuildNames& OsBuildNames();
 

@@ -58,9 +58,14 @@ void OsStartup(int argc, char** argv)
             Args.push_back(argv[i]);
 }
 
+static int UndoFd = -1;
+
 void OsShutdown()
 {
     OsCloseTable();
+    if (UndoFd >= 0)
+        close(UndoFd);
+    UndoFd = -1;
 }
 
 int OsArgCount()
@@ -325,6 +330,151 @@ bool OsCloseTable()
     return OsFaultAt("close") == fNone && closed;
 }
 
+TNewFile OsCreateUndoFile(const std::string& path)
+{
+    if (UndoFd >= 0)
+        return nfFailed;
+    TFault fault = OsFaultAt("create");
+    if (fault != fNone) {
+        errno = fault == fDenied ? EACCES : EIO;
+        return nfFailed;
+    }
+    struct stat table;
+    mode_t mode = TableFd >= 0 && fstat(TableFd, &table) == 0 ? table.st_mode & 0666 : 0600;
+    // O_EXCL: a file, or a link, already under the name is never followed or replaced.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errno == EEXIST ? nfExists : nfFailed;
+    UndoFd = fd;
+    return nfCreated;
+}
+
+bool OsWriteUndoFile(const void* bytes, std::size_t count)
+{
+    const char* from = static_cast<const char*>(bytes);
+    while (count > 0) {
+        TFault fault = OsFaultAt("undowrite");
+        if (fault == fShort && count > 1) {
+            ssize_t ignored = write(UndoFd, from, count / 2);
+            (void)ignored;
+        }
+        if (fault != fNone) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t done = write(UndoFd, from, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        from += done;
+        count -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool OsSyncUndoFile()
+{
+    if (OsFaultAt("undosync") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    int result;
+    do
+        result = fsync(UndoFd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool OsCloseUndoFile()
+{
+    if (UndoFd < 0)
+        return true;
+    int fd = UndoFd;
+    UndoFd = -1;
+    bool closed = close(fd) == 0;
+    if (OsFaultAt("undoclose") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    return closed;
+}
+
+bool OsReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit)
+{
+    bytes.clear();
+    if (OsFaultAt("undoread") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    struct stat named, info;
+    if (stat(path.c_str(), &named) != 0)
+        return false;
+    if (!S_ISREG(named.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= limit;
+    if (ok)
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t total = 0;
+    while (ok && total < bytes.size()) {
+        ssize_t done = read(fd, bytes.data() + total, bytes.size() - total);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            ok = false;
+        else
+            total += static_cast<std::size_t>(done);
+    }
+    int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+bool OsRemoveFile(const std::string& path)
+{
+    if (OsFaultAt("remove") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
+bool OsSyncFolder(const std::string& folder)
+{
+    if (OsFaultAt("dirsync") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result;
+    do
+        result = fsync(fd);
+    while (result != 0 && errno == EINTR);
+    // Some file systems cannot flush a folder at all (EINVAL): their entries
+    // are written with the data, and there is nothing more to ask of them.
+    bool ok = result == 0 || errno == EINVAL;
+    int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+std::string OsErrorText()
+{
+    return std::strerror(errno);
+}
+
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length)
 {
     // As for the table: the type first, by the path, and never waiting.
@@ -375,8 +525,11 @@ const TBuildNames& OsBuildNames()
                                       "  -n - only check: nothing written, nothing locked, nothing asked\n"
                                       "  --json - one JSON line per table and one for the run, no report\n"
                                       "  -h, --help - this help;  --version - the version\n"
+                                      "  --undo FILE - take a correction back;  --no-undo - correct without "
+                                      "an undo file\n"
                                       "  See man hdrmend for the whole story.\n",
-                                      "\n", '-', "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr}};
+                                      "\n", '-', "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr},
+                                      "--undo", "--no-undo"};
     return Names;
 }
 

@@ -61,9 +61,14 @@ void OsStartup(int, char**)
     OutIsConsole = StdOut != INVALID_HANDLE_VALUE && GetConsoleMode(StdOut, &mode) != 0;
 }
 
+static HANDLE UndoFile = INVALID_HANDLE_VALUE;
+
 void OsShutdown()
 {
     OsCloseTable();
+    if (UndoFile != INVALID_HANDLE_VALUE)
+        CloseHandle(UndoFile);
+    UndoFile = INVALID_HANDLE_VALUE;
 }
 
 int OsArgCount()
@@ -341,6 +346,126 @@ std::string OsOpenFailure()
     return OpenFailure;
 }
 
+TNewFile OsCreateUndoFile(const std::string& path)
+{
+    if (UndoFile != INVALID_HANDLE_VALUE)
+        return nfFailed;
+    TFault fault = OsFaultAt("create");
+    if (fault != fNone) {
+        SetLastError(fault == fDenied ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
+        return nfFailed;
+    }
+    // CREATE_NEW: a file already under the name is never replaced.
+    HANDLE handle = CreateFileW(TablePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? nfExists : nfFailed;
+    UndoFile = handle;
+    return nfCreated;
+}
+
+bool OsWriteUndoFile(const void* bytes, std::size_t count)
+{
+    TFault fault = OsFaultAt("undowrite");
+    if (fault != fNone) {
+        if (fault == fShort && count > 1)
+            WriteAll(UndoFile, static_cast<const char*>(bytes), count / 2);
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
+    return WriteAll(UndoFile, static_cast<const char*>(bytes), count);
+}
+
+bool OsSyncUndoFile()
+{
+    if (OsFaultAt("undosync") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return FlushFileBuffers(UndoFile) != 0;
+}
+
+bool OsCloseUndoFile()
+{
+    if (UndoFile == INVALID_HANDLE_VALUE)
+        return true;
+    HANDLE handle = UndoFile;
+    UndoFile = INVALID_HANDLE_VALUE;
+    bool closed = CloseHandle(handle) != 0;
+    if (OsFaultAt("undoclose") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return closed;
+}
+
+bool OsReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit)
+{
+    bytes.clear();
+    if (OsFaultAt("undoread") != fNone) {
+        SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
+    HANDLE file = CreateFileW(TablePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+              static_cast<std::uint64_t>(size.QuadPart) <= limit;
+    if (ok)
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t total = 0;
+    while (ok && total < bytes.size()) {
+        DWORD done = 0;
+        DWORD chunk = bytes.size() - total > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size() - total);
+        ok = ReadFile(file, bytes.data() + total, chunk, &done, nullptr) && done > 0;
+        total += done;
+    }
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return ok;
+}
+
+bool OsRemoveFile(const std::string& path)
+{
+    if (OsFaultAt("remove") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return DeleteFileW(TablePath(path).c_str()) != 0;
+}
+
+bool OsSyncFolder(const std::string&)
+{
+    // Windows has no call that flushes a folder for a user without backup
+    // rights; NTFS logs a new or removed name in its journal, which the
+    // file's own FlushFileBuffers commits.
+    if (OsFaultAt("dirsync") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return true;
+}
+
+std::string OsErrorText()
+{
+    DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
+    if (text)
+        LocalFree(text);
+    // The system's sentence ends in a full stop and CR LF; the notice goes on after it.
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ' ||
+                              words.back() == L'.'))
+        words.pop_back();
+    return words.empty() ? "error " + std::to_string(error) : Utf8(words);
+}
+
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length)
 {
     HANDLE file = CreateFileW(TablePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -389,8 +514,11 @@ const TBuildNames& OsBuildNames()
                                       {"/?", "--help", nullptr}, "--version",
                                       "  /N - only check: nothing written, nothing locked, nothing asked\n"
                                       "  /J - one JSON line per table and one for the run, no report\n"
-                                      "  /?, --help - this help;  --version - the version\n",
-                                      "\r\n", '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr}};
+                                      "  /?, --help - this help;  --version - the version\n"
+                                      "  /U FILE - take a correction back;  /NOUNDO - correct without an undo "
+                                      "file\n",
+                                      "\r\n", '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr},
+                                      "/U", "/NOUNDO"};
     return Names;
 }
 

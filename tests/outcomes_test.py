@@ -3,8 +3,9 @@ section: scripts tell the outcomes apart by these lines, so none may go
 undocumented. The lines are read from the sources: every text given to a
 notice, every refusal's words (%1, %2 and %3 stand for the numbers the page
 calls n, m and k), the console lines that end a run, the line of a question
-nobody could be asked and the note on a shapefile's index (%0 stands for the
-name the page calls name)."""
+nobody could be asked, the notes on a shapefile's index and on an undo file
+(%0 stands for the name the page calls name), and the refusals of an undo
+(%5 stands for the system's words, which the page calls reason)."""
 import os
 import re
 import sys
@@ -33,7 +34,7 @@ def outcome_lines():
         for call in re.finditer(r"\b(?:ReportMessage|FailOpen)\((.*?)\);", source, re.S):
             lines.update(t for t in literals(call.group(1)) if t)
         for text in literals(source):
-            if text.startswith(("Cannot correct: ", "Not corrected: ", "Note: ")):
+            if text.startswith(("Cannot correct: ", "Cannot undo: ", "Not corrected: ", "Note: ")):
                 lines.add(text)
             elif re.match(r"  (Ok, |Cannot open file|File read error)", text):
                 lines.add(text.strip())
@@ -55,12 +56,15 @@ class Outcomes(unittest.TestCase):
         # The scan must find what it is for; a scan that finds nothing passes nothing.
         for known in ("Ok, error corrected", "Ok, no errors detected", "File write error",
                       "Cannot correct: the file does not look like a dBASE table",
-                      "Note: %0 lists %1 shapes; the table holds %2 records"):
+                      "Note: %0 lists %1 shapes; the table holds %2 records", "Ok, correction undone",
+                      "Cannot undo: the table's first 12 bytes are not those the correction wrote",
+                      "Note: %0 keeps what the correction removed"):
             self.assertIn(known, lines)
         page = man_page_output()
         missing = []
         for line in sorted(lines):
             shown = line.replace("%0", "name").replace("%1", "n").replace("%2", "m").replace("%3", "k").replace("%4", "j")
+            shown = shown.replace("%5", "reason")
             if shown not in page:
                 missing.append(shown)
         self.assertEqual(missing, [])

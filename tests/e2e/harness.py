@@ -112,6 +112,16 @@ def report(name, count, hsize, rsize, size, date=b"23/11/2004", version=3, error
 
 
 OK_LINE = b"  Ok, no errors detected\r\n"
+# The note after a corrected table's part: where its undo file stands.
+UNDO_EXTENSION = ".hdrmend-undo"
+UNDO_SWITCH = "/U" if WINDOWS else "--undo"
+
+
+def undo_note(name=b"T.DBF", n=1):
+    return (b"  Note: " + name + (b"" if n == 1 else b".%d" % n) + UNDO_EXTENSION.encode() +
+            b" keeps what the correction removed\r\n")
+
+
 # Where the question could not be asked (no terminal, as the suites run the tool).
 NOT_ASKED = b"  Not corrected: nobody could be asked; use /F to correct without asking\r\n\r\n"
 
@@ -214,8 +224,19 @@ class ToolCase(unittest.TestCase):
         return os.path.join(self.dir, name)
 
     def put(self, name, data):
+        """A new table under name; the undo files of an earlier one go."""
+        folder, base = os.path.split(self.path(name))
+        for other in os.listdir(folder):
+            if other.startswith(base + ".") and other.endswith(UNDO_EXTENSION):
+                os.remove(os.path.join(folder, other))
         with open(self.path(name), "wb") as f:
             f.write(data)
+
+    def clear_undo(self):
+        """Removes the undo files that corrections left in the scratch folder."""
+        for name in os.listdir(self.dir):
+            if name.endswith(UNDO_EXTENSION):
+                os.remove(self.path(name))
 
     def get(self, name):
         with open(self.path(name), "rb") as f:

@@ -198,12 +198,37 @@ def small_table(spec, rows, count=None, end=True):
     return body + (b"\x1a" if end else b"")
 
 
+# Every tenth correction is taken back with its undo file (test_undo.py takes
+# back every kind of cut; the Windows build's there too): each costs two runs
+# of the tool more.
+UNDO_SAMPLE = 0 if harness.WINDOWS else 10
+
+
 class Confirmation(ToolCase):
+    corrections = 0
+
     def repair(self, data, name="T.DBF"):
+        """The outcome line (the last that is not a note) and the table after
+        /F. A sample of the tables the correction changed is then taken back
+        with its undo file, which must give the damaged bytes exactly; the
+        correction is made once more, so that the caller sees it."""
         self.put(name, data)
         status, out, err = self.run_tool(name, "/F")
         self.assertEqual((status, err), (harness.status_for(out), b""))
-        return out.rstrip(b"\r\n").split(b"\r\n")[-1], self.get(name)
+        outcome = [line for line in out.split(b"\r\n") if line and not line.startswith(b"  Note: ")][-1]
+        after = self.get(name)
+        undo = name + harness.UNDO_EXTENSION
+        self.assertEqual(os.path.exists(self.path(undo)), after != data, outcome)
+        if after != data:
+            self.assertTrue(out.endswith(harness.undo_note(name.encode())), out[-200:])
+            Confirmation.corrections += 1
+        if after != data and UNDO_SAMPLE and Confirmation.corrections % UNDO_SAMPLE == 0:
+            status, out, _ = self.run_tool(harness.UNDO_SWITCH, undo)
+            self.assertEqual((status, self.get(name)), (harness.status(1), data), out[-200:])
+            self.assertFalse(os.path.exists(self.path(undo)))
+            with open(self.path(name), "wb") as f:
+                f.write(after)
+        return outcome, after
 
     def test_sound_tables_damaged_one_thing_at_a_time(self):
         harmful, refused = [], []

@@ -78,6 +78,7 @@ class Corpus(ToolCase):
         for row in ROWS:
             with self.subTest(row["file"]):
                 source = os.path.join(CORPUS, "files", row["file"])
+                self.clear_undo()
                 shutil.copyfile(source, self.path("T.DBF"))
                 # A consistent table prints the same with /F, without a dialog:
                 # under wine, every dialog without a display is a chance for
@@ -106,6 +107,7 @@ class Corpus(ToolCase):
                 continue
             with self.subTest(row["file"]):
                 source = os.path.join(CORPUS, "files", row["file"])
+                self.clear_undo()
                 shutil.copyfile(source, self.path("T.DBF"))
                 status, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertEqual(status, harness.status_for(out))
@@ -116,7 +118,7 @@ class Corpus(ToolCase):
                     with open(source, "rb") as f:
                         self.assertEqual(self.get("T.DBF"), f.read())
                     continue
-                self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n"), out[-200:])
+                self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note()), out[-200:])
                 size, hsize, rsize = int(row["size"]), int(row["header_size"]), int(row["record_size"])
                 whole = (size - hsize) // rsize
                 after = self.get("T.DBF")
@@ -140,7 +142,7 @@ class Corpus(ToolCase):
                 # A blank record of spaces is a record: the header is one behind.
                 self.put("T.DBF", data[:-1] + b" " * rsize + b"\x1a")
                 status, out, _ = self.run_tool("T.DBF", "/F")
-                self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n"), out[-200:])
+                self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note()), out[-200:])
                 self.assertEqual(self.get("T.DBF"), data[:4] + struct.pack("<i", count + 1) + data[8:-1] +
                                  b" " * rsize + b"\x1a")
 

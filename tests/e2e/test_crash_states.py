@@ -230,6 +230,13 @@ class CrashStates(ToolCase):
                     self.assertNotIn(b"disagrees with the table's fields", out)
                     after = self.get("T.DBF")
                     self.assertEqual(after, mended(data), out[-300:])
+                    self.assertEqual(os.path.exists(self.path("T.DBF.hdrmend-undo")), after != data)
+                    if after != data:
+                        # The undo puts back the crash's bytes exactly, then
+                        # the table is corrected again for what follows.
+                        self.run_tool(harness.UNDO_SWITCH, "T.DBF.hdrmend-undo")
+                        self.assertEqual(self.get("T.DBF"), data)
+                        self.put("T.DBF", after)
                     if len(after) < 12 or b"Cannot correct" in out:
                         continue
                     _, again, _ = self.run_tool("T.DBF", "/F")

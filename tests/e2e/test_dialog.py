@@ -170,7 +170,7 @@ class Dialogs(ToolCase):
                 mismatch = HEAD + opened(b"T.DBF") + report(
                     b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)") + b"\r\n"
                 if repaired:
-                    self.assertEqual(out, mismatch + b"  Ok, error corrected\r\n\r\n")
+                    self.assertEqual(out, mismatch + b"  Ok, error corrected\r\n\r\n" + harness.undo_note())
                     self.assertEqual(self.get("T.DBF"), table(7))
                 else:
                     self.assertEqual(out, mismatch + b"\r\n")
@@ -507,7 +507,7 @@ class InsideTmux(ToolCase):
                                 s.rstrip().endswith("PROMPT$"), session)
                 mismatch = HEAD + opened(b"T.DBF") + report(
                     b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)") + b"\r\n"
-                tail = b"  Ok, error corrected\r\n\r\n" if repaired else b"\r\n"
+                tail = b"  Ok, error corrected\r\n\r\n" + harness.undo_note() if repaired else b"\r\n"
                 self.assertEqual(self.get("out.bin"), mismatch + tail)
                 self.assertEqual(self.get("T.DBF"), table(7) if repaired else damaged)
                 self.tmux("kill-session", "-t", session)

@@ -3,11 +3,12 @@
 case checks the exit status, standard output and the table afterwards: either
 untouched, or in the state that the notice on the console describes."""
 import os
+import re
 import subprocess
 import unittest
 
 import harness
-from harness import HEAD, ToolCase, header, opened, report, table
+from harness import HEAD, ToolCase, header, opened, report, table, undo_note
 
 # Header says 3 records; the file holds 4 whole ones and 9 bytes of a fifth.
 DAMAGED = table(3, records=4, tail=b" " + b"P" * 8)
@@ -21,6 +22,19 @@ def notice(text):
     return MISMATCH + b"  " + text + b"\r\n"
 
 
+NOTE = undo_note()
+
+
+def no_undo(reason):
+    return notice(b"Cannot correct: the undo file T.DBF.hdrmend-undo could not be written (" + reason + b")")
+
+
+def reasonless(out):
+    """The system's words for a failure are Windows' own under wine."""
+    return re.sub(rb"could not be written \([^)]*\)", b"could not be written (...)", out) if harness.WINDOWS \
+        else out
+
+
 FACTS = HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE)
 UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was corrected"
 
@@ -31,6 +45,8 @@ UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was correcte
 # repair adds), read@6 (the partial record), read@7 (the file's end, for its
 # end mark); before the changes: length@3, read@8 (the header), read@9 (every
 # byte after the last record, holes too);
+# the undo file: read@10 (the byte under the end mark), create@1, read@11 (the
+# bytes cut), undowrite@1, undosync@1, undoclose@1, dirsync@1 (its folder);
 # the writes, the new length, the flush and the one close.
 # (fault, exit status of the Windows build, standard output, table afterwards,
 # what standard error says). The POSIX build's status follows from the outcome
@@ -58,12 +74,23 @@ CASES = [
     # the record.
     ("ranges@1=hole", 0, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE, error=b"3(+80 bytes)") +
      b"\r\n  File changed since the check, nothing corrected\r\n", DAMAGED, None),
-    ("write@1", 0, notice(b"File write error"), DAMAGED, None),
-    ("write@1=short", 0, notice(b"File write error"), header(4)[:6] + DAMAGED[6:], None),
-    ("write@2", 0, notice(b"File write error"), header(4) + DAMAGED[12:], None),
-    ("setlength@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None),
-    ("sync@1", 0, notice(b"File write error"), REPAIRED, None),
-    ("close@1", 0, notice(b"File write error"), REPAIRED, None),
+    # The undo file: the table is not touched before it is on the disk.
+    ("read@10", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@11", 0, notice(b"File read error"), DAMAGED, None),
+    ("create@1", 0, no_undo(b"Input/output error"), DAMAGED, None),
+    ("create@1=rofs", 0, no_undo(b"Permission denied"), DAMAGED, None),
+    ("undowrite@1", 0, no_undo(b"No space left on device"), DAMAGED, None),
+    ("undowrite@1=short", 0, no_undo(b"No space left on device"), DAMAGED, None),
+    ("undosync@1", 0, no_undo(b"Input/output error"), DAMAGED, None),
+    ("undoclose@1", 0, no_undo(b"Input/output error"), DAMAGED, None),
+    ("dirsync@1", 0, no_undo(b"Input/output error"), DAMAGED, None),
+    ("write@1", 0, notice(b"File write error") + NOTE, DAMAGED, None),
+    ("write@1=short", 0, notice(b"File write error") + NOTE, header(4)[:6] + DAMAGED[6:], None),
+    ("write@2", 0, notice(b"File write error") + NOTE, header(4) + DAMAGED[12:], None),
+    ("setlength@1", 0, notice(b"Truncate error") + NOTE,
+     header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None),
+    ("sync@1", 0, notice(b"File write error") + NOTE, REPAIRED, None),
+    ("close@1", 0, notice(b"File write error") + NOTE, REPAIRED, None),
     # Standard output failing: at the banner, at the report (before any change
     # to the table), at the success notice and at the last empty line (after
     # the changes, which stay complete). Standard error says which.
@@ -72,16 +99,17 @@ CASES = [
     ("out@4", 1, HEAD + opened(b"T.DBF"), DAMAGED, UNCHANGED),
     ("out@5", 1, MISMATCH, REPAIRED, CORRECTED),
     ("out@6", 1, notice(b"Ok, error corrected"), REPAIRED, CORRECTED),
+    ("out@7", 1, notice(b"Ok, error corrected") + b"\r\n", REPAIRED, CORRECTED),
     ("write@2,out@5", 1, MISMATCH, header(4) + DAMAGED[12:], b"did not finish"),
-    (None, 0, notice(b"Ok, error corrected") + b"\r\n", REPAIRED, None),
+    (None, 0, notice(b"Ok, error corrected") + b"\r\n" + NOTE, REPAIRED, None),
 ]
 # POSIX locks the table apart from opening it: a lock held by another program
 # is a failed open; a system with no locks at all is no reason not to check.
 POSIX_CASES = [("lock@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
                ("lock@1=nolck", 0, notice(b"Cannot correct: the file cannot be locked here"), DAMAGED, None)]
 # Windows moves the file pointer before it sets the end of the file.
-WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error"), header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:],
-                  None)]
+WINDOWS_CASES = [("seek@1", 0, notice(b"Truncate error") + NOTE,
+                  header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None)]
 
 
 # What standard error says became of the table, as the bits of its outcome.
@@ -100,10 +128,11 @@ class Faults(ToolCase):
     def test_every_fault_on_the_repair_path(self):
         for fault, status, out, after, said in CASES + (WINDOWS_CASES if harness.WINDOWS else POSIX_CASES):
             with self.subTest(fault=fault):
+                self.clear_undo()
                 self.put("T.DBF", DAMAGED)
                 got_status, got_out, err = self.run_tool("T.DBF", "/F", env={"HDRMEND_FAULT": fault or ""})
                 self.assertEqual(got_status, expected_status(status, out, said))
-                self.assertEqual(got_out, out)
+                self.assertEqual(reasonless(got_out), reasonless(out))
                 if b"..   Cannot open file" in out:
                     harness.check_cannot_open(self, err, [b"T.DBF"])
                 else:
@@ -113,6 +142,15 @@ class Faults(ToolCase):
                     self.assertIn(said, err)
                     self.assertEqual(err.count(b"\n"), 1)
                 self.assertEqual(self.get("T.DBF"), after)
+                # Whatever the table holds now, its undo file is on the disk
+                # before it changed, and puts it back.
+                kept = os.path.exists(self.path("T.DBF.hdrmend-undo"))
+                self.assertEqual(kept, after != DAMAGED or b"Note: " in out, os.listdir(self.dir))
+                if kept:
+                    status, _, _ = self.run_tool("/F", "--undo" if not harness.WINDOWS else "/U",
+                                                 "T.DBF.hdrmend-undo")
+                    self.assertEqual((status, self.get("T.DBF")), (harness.status(1), DAMAGED))
+                self.assertEqual([n for n in os.listdir(self.dir) if n != "T.DBF"], [])
 
     @unittest.skipIf(harness.WINDOWS, "descriptors closed before wine starts are wine's, not the process's "
                                       "standard handles")
@@ -134,6 +172,52 @@ class Faults(ToolCase):
                                       preexec_fn=lambda: [os.close(fd) for fd in closed])
                 self.assertEqual(proc.returncode, status)
                 self.assertEqual(self.get("T.DBF"), after)
+
+    def test_every_fault_on_the_undo_path(self):
+        # The calls of --undo over REPAIRED: undoread@1, the open, identity@1,
+        # length@1, read@1 (the header), read@2 (the end mark); setlength@1
+        # (the length before), write@1 (the bytes cut), write@2 (the byte
+        # under the mark), write@3 (the header), sync@1, close@1; remove@1
+        # and dirsync@1 (the undo file gone). Whatever stops it, a second run
+        # finishes it.
+        undone = b"  Ok, correction undone\r\n"
+        gone = b"  Note: T.DBF.hdrmend-undo could not be removed (Input/output error)\r\n"
+        # (fault, the outcome line, POSIX status)
+        cases = [("undoread@1", None, 8), ("open@1", b"  Cannot open file\r\n", 8),
+                 ("identity@1", b"  Cannot open file\r\n", 8), ("length@1", b"  File read error\r\n", 8),
+                 ("read@1", b"  File read error\r\n", 8), ("read@2", b"  File read error\r\n", 8),
+                 ("open@1=rofs", b"  Cannot undo: the table cannot be written\r\n", 4),
+                 ("setlength@1", b"  Truncate error\r\n", 12), ("write@1", b"  File write error\r\n", 12),
+                 ("write@1=short", b"  File write error\r\n", 12), ("write@2", b"  File write error\r\n", 12),
+                 ("write@3", b"  File write error\r\n", 12), ("sync@1", b"  File write error\r\n", 12),
+                 ("close@1", b"  File write error\r\n", 12),
+                 ("remove@1", undone + gone + b"\r\n", 1), ("dirsync@1", undone + b"\r\n", 1)]
+        if not harness.WINDOWS:
+            cases.append(("lock@1=nolck", b"  Cannot undo: the table cannot be locked here\r\n", 4))
+        undo = ["/U" if harness.WINDOWS else "--undo", "T.DBF.hdrmend-undo"]
+        for fault, line, posix in cases:
+            with self.subTest(fault=fault):
+                self.put("T.DBF", DAMAGED)
+                self.assertEqual(self.run_tool("T.DBF", "/F")[0], harness.status(1))
+                status, out, _ = self.run_tool(*undo, env={"HDRMEND_FAULT": fault})
+                self.assertEqual(status, harness.status(posix), out[-200:])
+                if line is None:
+                    self.assertTrue(out.endswith(b"  Cannot open file T.DBF.hdrmend-undo\r\n"), out[-200:])
+                else:
+                    if harness.WINDOWS:
+                        line = re.sub(rb"\([^)]*\)", lambda m: b"(" + out.rsplit(b"(", 1)[-1].split(b")")[0] + b")",
+                                      line)
+                    self.assertTrue(out.endswith(line), out[-200:])
+                if posix == 1:
+                    self.assertEqual(self.get("T.DBF"), DAMAGED)
+                elif posix != 12:
+                    self.assertEqual(self.get("T.DBF"), REPAIRED)
+                # The folder's flush after the removal may fail: the undo
+                # file is gone all the same, and a second run finds none.
+                if fault != "dirsync@1":
+                    status, out, _ = self.run_tool(*undo)
+                    self.assertEqual((status, self.get("T.DBF")), (harness.status(1), DAMAGED), out[-200:])
+                self.assertEqual(os.listdir(self.dir), ["T.DBF"])
 
     def test_faults_on_the_usage_and_success_paths(self):
         self.put("OK.DBF", table(2))

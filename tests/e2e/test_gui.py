@@ -146,7 +146,8 @@ class MessageBoxes(ToolCase):
         proc = self.start("T.DBF")
         self.answer("Warning", "Return")
         self.answer("Information", "Return")
-        self.assertEqual(self.finish(proc), (0, mismatch + b"\r\n  Ok, error corrected\r\n\r\n"))
+        self.assertEqual(self.finish(proc), (0, mismatch + b"\r\n  Ok, error corrected\r\n\r\n" +
+                                             harness.undo_note()))
         self.assertEqual(self.get("T.DBF"), table(7))
 
     def test_several_tables_ask_and_show_no_information_box(self):

@@ -71,7 +71,7 @@ class Readers(ToolCase):
             with self.subTest(name):
                 self.put("T.DBF", damaged)
                 status, out, _ = self.run_tool("T.DBF", "/F")
-                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note()), out[-200:])
                 path = self.path("T.DBF")
                 read = dbfread.DBF(path)
                 self.assertEqual([dict(r) for r in read], records(PEOPLE[:whole]))
@@ -111,7 +111,7 @@ class Readers(ToolCase):
         self.assertEqual(len(data), hsize + 6 * rsize, "the writer adds no end-of-file byte")
         _, out, _ = self.run_tool("V.DBF", "/F")
         self.assertIn(b"\r\n  Real number of the records: 6(+-1 bytes)\r\n", out)
-        self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
+        self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note(b"V.DBF")), out[-200:])
         self.assertEqual(self.get("V.DBF"), data + b"\x1a")
         self.assertEqual([dict(r) for r in dbfread.DBF(self.path("V.DBF"))], records(PEOPLE))
 
@@ -153,7 +153,7 @@ class OctaveReaders(ToolCase):
                 self.put("T.DBF", damaged)
                 status, out, err = self.run_tool("T.DBF", "/F")
                 self.assertEqual((status, err), (harness.status_for(out), b""))
-                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-300:])
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note()), out[-300:])
                 after = self.get("T.DBF")
                 self.assertEqual(after, data[:4] + struct.pack("<i", whole) + data[8:hsize + whole * rsize] + b"\x1a")
                 shutil.copy(self.path("T.DBF"), self.path("R.dbf"))

@@ -7,11 +7,12 @@ import unittest
 import harness
 from harness import HEAD, OK_LINE, ToolCase, header, opened, report, table
 
-CORRECTED = b"\r\n  Ok, error corrected\r\n\r\n"
+CORRECTED = b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note()
 
 
 class Repair(ToolCase):
     def repair(self, data):
+        self.clear_undo()
         self.put("T.DBF", data)
         return self.run_tool("T.DBF", "/F")
 
@@ -173,7 +174,7 @@ class Repair(ToolCase):
                         f.write(last_slot)
                 os.truncate(self.path("BIG.DBF"), 4294967396)
                 status, out, _ = self.run_tool("BIG.DBF", "/F")
-                self.assertTrue(out.endswith(CORRECTED))
+                self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note(b"BIG.DBF")))
                 self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 193 + count * 72 + 1)
                 with open(self.path("BIG.DBF"), "rb") as f:
                     self.assertEqual(f.read(12), header(count))

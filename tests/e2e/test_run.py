@@ -41,6 +41,7 @@ class Conventions(ToolCase):
                 b"  -n - only check: nothing written, nothing locked, nothing asked\n"
                 b"  --json - one JSON line per table and one for the run, no report\n"
                 b"  -h, --help - this help;  --version - the version\n"
+                b"  --undo FILE - take a correction back;  --no-undo - correct without an undo file\n"
                 b"  See man hdrmend for the whole story.\n")
             cases = [(["--help"], help_), (["-h"], help_), (["--version"], b"hdrmend 1.02\n"),
                      (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),
@@ -202,7 +203,9 @@ class WindowsNames(ToolCase):
             with self.subTest(arg=arg[-20:]):
                 self.put(name, table(5, records=6))
                 status, out, _ = self.run_tool(arg, "/F", env=self.UTF8)
-                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n"), out[-200:])
+                # The note names the undo file as the report names the table.
+                shown = out.split(b"\r\n  File : ", 1)[1].split(b"\r\n", 1)[0]
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note(shown)), out[-200:])
                 self.assertEqual(self.get(name), table(6))
 
     @unittest.skipIf(not shutil.which("localedef") or not os.path.exists("/usr/share/i18n/locales/hi_IN"),
@@ -297,7 +300,8 @@ class Switch(ToolCase):
         self.put("T.DBF", damaged)
         status, out, _ = self.run_tool("/F", "T.DBF")
         self.assertEqual((status, out), (harness.status(1), HEAD + opened(b"T.DBF") + report(
-            b"T.DBF", 5, 193, 72, len(damaged), error=b"6(+0 bytes)") + b"\r\n  Ok, error corrected\r\n\r\n"))
+            b"T.DBF", 5, 193, 72, len(damaged), error=b"6(+0 bytes)") + b"\r\n  Ok, error corrected\r\n\r\n" +
+            harness.undo_note()))
 
     def test_switch_alone_names_no_table(self):
         status, out, _ = self.run_tool("/F")

@@ -241,7 +241,7 @@ class JsonLines(Folder):
                 status, report, _ = self.run_tool(*(names + switch))
                 # The note compares the index with the records the check
                 # found, not with the header's count.
-                self.assertEqual(report.count(b"Note:"), 1)
+                self.assertEqual(report.count(b"shapes; the table holds"), 1)
                 self.assertIn(b"  Note: SOUND.SHX lists 2 shapes; the table holds 3 records\r\n", report)
                 # The same tables once more, with JSON lines this time.
                 self.lay_out()
@@ -263,6 +263,10 @@ class JsonLines(Folder):
                     self.assertEqual(line["size_after"], after if line["size_before"] is not None else None)
                     self.assertEqual(line["shapes"], {"PARTIAL.DBF": 4, "SOUND.DBF": 2}.get(name))
                     self.assertEqual(line["reason"] is not None, name == "MISSING.DBF")
+                    # The undo file a correction kept, there beside its table.
+                    self.assertEqual(line["undo"] is not None, line["outcome"] == "corrected", name)
+                    if line["undo"] is not None:
+                        self.assertTrue(os.path.exists(self.path(line["undo"])), line["undo"])
                     if name == NOT_UTF8:
                         self.assertEqual(line["name"], "N\ufffd.DBF")
                         self.assertEqual(bytes.fromhex(line["name_hex"]), b"N\xe9.DBF")
@@ -284,7 +288,7 @@ class JsonLines(Folder):
         self.assertEqual((status, err), (0, b""))
         self.assertEqual(out, b'{"name":"T.DBF","outcome":"sound","header_count":3,"count_found":3,'
                               b'"bytes_left_over":0,"size_before":410,"size_after":410,"refusal":null,'
-                              b'"shapes":null,"reason":null}\n'
+                              b'"shapes":null,"reason":null,"undo":null}\n'
                               b'{"tables":1,"sound":1,"corrected":0,"not corrected":0,"refused":0,'
                               b'"not opened or read":0,"failed while correcting":0,"status":0}\n')
         # The usage is for a person, JSON or not.

@@ -97,7 +97,7 @@ class SeveralTables(ToolCase):
         self.assertEqual((status, err), (harness.status(1), b""))
         self.assertEqual(out, HEAD + opened(b"DAMAGED.DBF") + report(
             b"DAMAGED.DBF", 3, 193, 72, len(KINDS["DAMAGED.DBF"]), error=b"5(+0 bytes)") +
-            b"\r\n  Ok, error corrected\r\n\r\n")
+            b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note(b"DAMAGED.DBF"))
         self.assertEqual(self.get("DAMAGED.DBF"), table(5))
 
 
@@ -122,7 +122,7 @@ class Switches(ToolCase):
     def test_after_a_lone_double_dash_every_argument_is_a_table(self):
         damaged = table(3, records=5)
         mended = HEAD + opened(b"-x.dbf") + report(b"-x.dbf", 3, 193, 72, len(damaged), error=b"5(+0 bytes)") + \
-            b"\r\n  Ok, error corrected\r\n\r\n"
+            b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note(b"-x.dbf")
         self.put("-x.dbf", damaged)
         self.assertEqual(self.run_tool("/F", "--", "-x.dbf"), (1, mended, b""))
         self.assertEqual(self.get("-x.dbf"), table(5))
@@ -202,22 +202,24 @@ class Shapefiles(ToolCase):
         zeros = dbf[:4] + struct.pack("<i", 200) + dbf[8:hsize + 200 * rsize] + b"\0" * (20 * rsize) + b"\x1a"
         not_index = b"not an index " * 20
         # (the table, the index beside it and its name, /F?, what ends the output, POSIX status)
+        undo = harness.undo_note(b"towns.dbf")
+        # Every correction ends with the note on the table's undo file.
+        corrected = b"  Ok, error corrected\r\n\r\n"
         cases = [
             ("sound", dbf, shx, "towns.shx", True, b"  Ok, no errors detected\r\n", 0),
             ("rows appended without the count", appended, shx, "towns.shx", True,
-             b"  Ok, error corrected\r\n\r\n", 1),
+             corrected + undo, 1),
             ("truncated copy", truncated, shx, "towns.shx", True,
-             b"  Ok, error corrected\r\n\r\n" + note % (b"towns.shx", 220, 83), 1),
+             corrected + note % (b"towns.shx", 220, 83) + undo, 1),
             ("slots of zeros", zeros, shx, "towns.shx", True,
-             b"  Ok, error corrected\r\n\r\n" + note % (b"towns.shx", 220, 200), 1),
+             corrected + note % (b"towns.shx", 220, 200) + undo, 1),
             ("extension in capitals", zeros, shx, "towns.SHX", True,
-             b"  Ok, error corrected\r\n\r\n" + note % (b"towns.shx" if harness.WINDOWS else b"towns.SHX",
-                                                       220, 200), 1),
+             corrected + note % (b"towns.shx" if harness.WINDOWS else b"towns.SHX", 220, 200) + undo, 1),
             ("not corrected", zeros, shx, "towns.shx", False,
              harness.NOT_ASKED + note % (b"towns.shx", 220, 200), 4),
-            ("not an index", zeros, not_index, "towns.shx", True, b"  Ok, error corrected\r\n\r\n", 1),
-            ("an index of another length", zeros, shx[:-8], "towns.shx", True, b"  Ok, error corrected\r\n\r\n", 1),
-            ("no index", zeros, None, None, True, b"  Ok, error corrected\r\n\r\n", 1),
+            ("not an index", zeros, not_index, "towns.shx", True, corrected + undo, 1),
+            ("an index of another length", zeros, shx[:-8], "towns.shx", True, corrected + undo, 1),
+            ("no index", zeros, None, None, True, corrected + undo, 1),
         ]
         for name, data, index, index_name, force, ending, posix in cases:
             with self.subTest(name):
@@ -242,7 +244,7 @@ class Shapefiles(ToolCase):
         status, out, _ = self.run_tool("a.dbf", "b.dbf", "/F")
         self.assertEqual(status, harness.status(1))
         self.assertIn(b"  Ok, error corrected\r\n\r\n  Note: a.shx lists 200 shapes; the table holds 220 records"
-                      b"\r\n\r\n  Open file : b.dbf .. Ok\r\n", out)
+                      b"\r\n" + harness.undo_note(b"a.dbf") + b"\r\n  Open file : b.dbf .. Ok\r\n", out)
         self.assertTrue(out.endswith(summary(b"2 tables: 1 sound, 1 corrected")))
 
 

@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 
 static const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr, "\n", '-',
-                                  "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr}};
+                                  "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr},
+                                  "--undo", "--no-undo"};
 static const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", "--help", nullptr}, "--version", nullptr, "\r\n",
-                                    '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr}};
+                                    '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr}, "/U", "/NOUNDO"};
 
 static std::string Joined(const std::vector<std::string>& words)
 {
@@ -97,6 +98,40 @@ TEST(Arguments, CheckOnlyAndJsonInEachBuildsOwnForm)
         EXPECT_EQ(read.Json, c.Json) << words;
         EXPECT_EQ(read.Force, c.Force) << words;
         EXPECT_EQ(read.Unknown, c.Unknown) << words;
+    }
+}
+
+TEST(Arguments, UndoTakesTheWordAfterItAndNoUndoIsASwitch)
+{
+    const struct {
+        const TBuildNames* Names;
+        std::vector<std::string> Words;
+        bool Undo;
+        const char* UndoFile;
+        bool NoUndo;
+        const char* Tables;
+        const char* Unknown;
+    } Cases[] = {
+        {&Posix, {"--undo", "T.DBF.hdrmend-undo"}, true, "T.DBF.hdrmend-undo", false, "", ""},
+        {&Posix, {"--undo", "-x.hdrmend-undo"}, true, "-x.hdrmend-undo", false, "", ""},   // the file, whatever it begins with
+        {&Posix, {"--undo"}, false, "", false, "", "--undo"},                              // no file: a mistake
+        {&Posix, {"--undo", "A", "--undo", "B"}, true, "A", false, "[B]", "--undo"},       // one undo a run
+        {&Posix, {"--no-undo", "T.DBF", "/F"}, false, "", true, "[T.DBF]", ""},
+        {&Posix, {"--", "--undo", "X"}, false, "", false, "[--undo][X]", ""},
+        {&Posix, {"/U", "X"}, false, "", false, "[/U][X]", ""},                            // paths on POSIX
+        {&Windows, {"/U", "X.hdrmend-undo"}, true, "X.hdrmend-undo", false, "", ""},
+        {&Windows, {"/u", "X"}, true, "X", false, "", ""},
+        {&Windows, {"T.DBF", "/NoUndo", "/F"}, false, "", true, "[T.DBF]", ""},
+        {&Windows, {"--undo", "X"}, false, "", false, "[--undo][X]", ""},                  // names on Windows
+    };
+    for (const auto& c : Cases) {
+        TArguments arguments = ReadArguments(c.Words, *c.Names);
+        SCOPED_TRACE(Joined(c.Words));
+        EXPECT_EQ(arguments.Undo, c.Undo);
+        EXPECT_EQ(arguments.UndoFile, c.UndoFile);
+        EXPECT_EQ(arguments.NoUndo, c.NoUndo);
+        EXPECT_EQ(Joined(arguments.Tables), c.Tables);
+        EXPECT_EQ(arguments.Unknown, c.Unknown);
     }
 }
 

@@ -1,0 +1,179 @@
+// Writing the undo file. It must be whole and on the disk, its name in its
+// folder too, before the table's first byte changes: a power cut after that
+// leaves a table that the undo can always put back. A file that could not be
+// finished is removed again, so that no half undo file is ever taken for one.
+#include "Undo.h"
+
+#include "Notices.h"
+#include "Outcome.h"
+#include "Report.h"
+#include "Tables.h"
+#include "../platform/Platform.h"
+#include "../table/DbfHeader.h"
+#include "../table/UndoFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+bool KeepUndoFiles = true;
+std::string UndoKept;
+
+// How many names are tried: "T.DBF.hdrmend-undo", then "T.DBF.2.hdrmend-undo"
+// and on. Past that the folder holds more undo files than anyone will read.
+static const int MostUndoNames = 999;
+// Cuts longer than this are read by their data ranges.
+static const std::int64_t LongCut = std::int64_t(1) << 20;
+
+namespace {
+
+// The undo file's bytes on their way out, in blocks, with their checksum.
+struct TUndoOut {
+    std::vector<unsigned char> Block;
+    std::uint32_t Crc = 0;
+};
+
+bool Flush(TUndoOut& out)
+{
+    bool ok = out.Block.empty() || OsWriteUndoFile(out.Block.data(), out.Block.size());
+    out.Block.clear();
+    return ok;
+}
+
+bool Sink(const unsigned char* bytes, std::size_t count, void* context)
+{
+    TUndoOut& out = *static_cast<TUndoOut*>(context);
+    out.Crc = Crc32(out.Crc, bytes, count);
+    out.Block.insert(out.Block.end(), bytes, bytes + count);
+    return out.Block.size() < (1 << 16) || Flush(out);
+}
+
+enum TKept { kpKept, kpNotWritten, kpNotRead };
+
+// Writes the facts and the cut bytes, read from the open table.
+TKept WriteUndo(const TUndoFacts& facts)
+{
+    TUndoOut out;
+    std::vector<unsigned char> head = EncodeUndoFacts(facts);
+    if (!Sink(head.data(), head.size(), &out))
+        return kpNotWritten;
+    TRunEncoder runs = {Sink, &out, {}, 0, 0};
+    // A long cut (a hole of gigabytes) is read by its data ranges. Systems
+    // have reported holes over data not yet written back: the flush first
+    // makes them tell the truth. A short one is read whole.
+    std::vector<TByteRange> ranges;
+    if (facts.LengthAfter < facts.LengthBefore)
+        ranges.assign(1, TByteRange{facts.LengthAfter, facts.LengthBefore});
+    if (facts.LengthBefore - facts.LengthAfter > LongCut &&
+        (!OsSyncTable() || !OsTableDataRanges(facts.LengthAfter, facts.LengthBefore, ranges)))
+        return kpNotRead;
+    std::vector<unsigned char> chunk(1 << 20);
+    std::int64_t at = facts.LengthAfter;
+    for (const TByteRange& range : ranges) {
+        if (!EncodeRepeat(runs, 0, static_cast<std::uint64_t>(range.From - at)))
+            return kpNotWritten;
+        for (at = range.From; at < range.To;) {
+            std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunk.size(), range.To - at));
+            if (OsReadTable(at, chunk.data(), wanted) != static_cast<long>(wanted))
+                return kpNotRead;
+            if (!EncodeRuns(runs, chunk.data(), wanted))
+                return kpNotWritten;
+            at += static_cast<std::int64_t>(wanted);
+        }
+    }
+    if (at < facts.LengthBefore && !EncodeRepeat(runs, 0, static_cast<std::uint64_t>(facts.LengthBefore - at)))
+        return kpNotWritten;
+    if (!FinishRuns(runs))
+        return kpNotWritten;
+    unsigned char crc[4];
+    for (int i = 0; i < 4; i++)
+        crc[i] = static_cast<unsigned char>(out.Crc >> (8 * i));
+    out.Block.insert(out.Block.end(), crc, crc + 4);
+    return Flush(out) ? kpKept : kpNotWritten;
+}
+
+std::string Folder(const std::string& path)
+{
+    return path.substr(0, path.size() - ShownFileName(path, OsPathSeparators()).size());
+}
+
+} // namespace
+
+std::string UndoWords(const char* words, const std::string& name, const std::string& reason)
+{
+    std::string text;
+    for (const char* at = words; *at; at++) {
+        if (at[0] == '%' && at[1] == '0')
+            text += name, at++;
+        else if (at[0] == '%' && at[1] == '5')
+            text += reason, at++;
+        else
+            text += *at;
+    }
+    return text;
+}
+
+static bool Refuse(TTable& table, TTableOutcome outcome, const std::string& text)
+{
+    TableOutcome = outcome;
+    ReportMessage(text, dkError);
+    CloseTable(table);
+    return false;
+}
+
+bool KeepUndo(TTable& table, const TRepairPlan& plan)
+{
+    if (!KeepUndoFiles)
+        return true;
+    TUndoFacts facts;
+    facts.TableName = ShownFileName(table.Path, OsPathSeparators());
+    facts.Volume = table.Identity.Volume;
+    facts.File = table.Identity.File;
+    facts.LengthBefore = FileSize;
+    facts.LengthAfter = plan.MarkerOffset + 1;
+    EncodeHeader(Header, facts.HeaderBefore);
+    TDbfHeader after = Header;
+    after.RecordCount = plan.NewCount;
+    EncodeHeader(after, facts.HeaderAfter);
+    facts.HadByteUnderMark = plan.MarkerOffset < FileSize;
+    if (facts.HadByteUnderMark && OsReadTable(plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1)
+        return Refuse(table, ocNotOpened, "File read error");
+    std::string folder = Folder(table.Path), name, path;
+    TNewFile created = nfExists;
+    for (int n = 1; n <= MostUndoNames && created == nfExists; n++) {
+        name = facts.TableName + (n == 1 ? "" : "." + std::to_string(n)) + UndoExtension;
+        path = folder + name;
+        created = OsCreateUndoFile(path);
+    }
+    std::string reason;
+    TKept kept = kpNotWritten;
+    if (created != nfCreated) {
+        reason = OsErrorText();
+        name = facts.TableName + UndoExtension;
+    } else {
+        kept = WriteUndo(facts);
+        if (kept == kpKept && (!OsSyncUndoFile() || !OsCloseUndoFile() || !OsSyncFolder(folder)))
+            kept = kpNotWritten;
+        if (kept == kpNotWritten)
+            reason = OsErrorText();
+        if (kept != kpKept) {
+            OsCloseUndoFile();
+            OsRemoveFile(path);
+        }
+    }
+    if (kept == kpNotRead)
+        return Refuse(table, ocNotOpened, "File read error");
+    if (kept == kpNotWritten)
+        return Refuse(table, ocRefused,
+                      UndoWords("Cannot correct: the undo file %0 could not be written (%5)", OsNameForOutput(name),
+                            reason));
+    UndoKept = name;
+    return true;
+}
+
+std::string UndoNote()
+{
+    if (UndoKept.empty())
+        return std::string();
+    return NoticeLine(UndoWords("Note: %0 keeps what the correction removed", OsNameForOutput(UndoKept), ""));
+}

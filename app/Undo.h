@@ -1,0 +1,31 @@
+// Taking a correction back. Before the first write to a table, the repair
+// keeps every byte it will overwrite or cut in an undo file beside the table
+// (table/UndoFile.h has its layout); --undo (/U) puts them back.
+#pragma once
+
+#include "TableFile.h"
+#include "../table/Plan.h"
+
+#include <string>
+
+// False with --no-undo (/NOUNDO): corrections keep nothing.
+extern bool KeepUndoFiles;
+
+// The name of the undo file that the correction of the current table wrote,
+// or empty; cleared before each table.
+extern std::string UndoKept;
+
+// With the table open and locked, before its first write: writes the undo
+// file, flushes it and its folder. False when it could not: the correction is
+// then refused, the notice given and the table closed.
+bool KeepUndo(TTable& table, const TRepairPlan& plan);
+
+// Words of a notice: %0 the undo file's name, %5 the system's reason.
+std::string UndoWords(const char* words, const std::string& name, const std::string& reason);
+
+// The note after the table's part that says where its undo file is, or empty.
+std::string UndoNote();
+
+// The run of --undo: checks that the table is as the correction left it,
+// writes the old bytes back, then removes the undo file. Sets TableOutcome.
+void UndoCorrection(const std::string& undoPath);

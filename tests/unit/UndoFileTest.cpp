@@ -1,0 +1,149 @@
+// The undo file's bytes: what goes in comes out, runs of one byte cost a few
+// bytes whatever their length, and a decoder that takes nothing on trust.
+#include "../../table/UndoFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+static bool Collect(const unsigned char* bytes, std::size_t count, void* context)
+{
+    auto& out = *static_cast<std::vector<unsigned char>*>(context);
+    out.insert(out.end(), bytes, bytes + count);
+    return true;
+}
+
+static TUndoFacts Facts(std::int64_t before, std::int64_t after)
+{
+    TUndoFacts facts;
+    facts.TableName = "TOWNS.DBF";
+    facts.Volume = 0x0102030405060708u;
+    facts.File = 42;
+    facts.LengthBefore = before;
+    facts.LengthAfter = after;
+    for (int i = 0; i < DbfHeaderBytes; i++) {
+        facts.HeaderBefore[i] = static_cast<unsigned char>(i);
+        facts.HeaderAfter[i] = static_cast<unsigned char>(100 + i);
+    }
+    facts.HadByteUnderMark = after <= before;
+    facts.ByteUnderMark = facts.HadByteUnderMark ? ' ' : 0;
+    return facts;
+}
+
+// The whole file for facts and the cut bytes, given to the encoder in pieces
+// of the given size.
+static std::vector<unsigned char> UndoFile(const TUndoFacts& facts, const std::vector<unsigned char>& cut,
+                                           std::size_t piece)
+{
+    std::vector<unsigned char> out = EncodeUndoFacts(facts);
+    TRunEncoder encoder = {Collect, &out, {}, 0, 0};
+    for (std::size_t at = 0; at < cut.size(); at += piece)
+        EXPECT_TRUE(EncodeRuns(encoder, cut.data() + at, std::min(piece, cut.size() - at)));
+    EXPECT_TRUE(FinishRuns(encoder));
+    std::uint32_t crc = Crc32(0, out.data(), out.size());
+    for (int i = 0; i < 4; i++)
+        out.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+    return out;
+}
+
+static std::vector<unsigned char> Expand(const std::vector<TUndoRun>& runs)
+{
+    std::vector<unsigned char> bytes;
+    for (const TUndoRun& run : runs)
+        for (std::uint64_t i = 0; i < run.Count; i++)
+            bytes.push_back(run.Data ? run.Data[i] : run.Value);
+    return bytes;
+}
+
+TEST(UndoFile, CrcIsZlibs)
+{
+    const unsigned char text[] = "123456789";
+    EXPECT_EQ(Crc32(0, text, 9), 0xCBF43926u);
+}
+
+TEST(UndoFile, WhatGoesInComesOut)
+{
+    std::vector<unsigned char> partial = {' ', 'P', 'P', 'P', 'P', 'P', 'P', 'P', 'P'};
+    std::vector<unsigned char> slots;
+    for (int s = 0; s < 3; s++) {
+        slots.push_back(' ');
+        slots.insert(slots.end(), 71, 0);
+    }
+    std::vector<unsigned char> padding(127, 0x1A), mixed;
+    for (int i = 0; i < 1000; i++)
+        mixed.push_back(static_cast<unsigned char>(i % 7 == 0 ? 0 : i));
+    // (cut bytes, longest file they may make)
+    const struct { std::vector<unsigned char> Cut; std::size_t Longest; } Cases[] = {
+        {{}, 120}, {partial, 120}, {slots, 160}, {padding, 120}, {mixed, 1200},
+        {std::vector<unsigned char>(100000, 0), 120},
+    };
+    for (const auto& c : Cases)
+        for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(1) << 20}) {
+            SCOPED_TRACE(std::to_string(c.Cut.size()) + " bytes in pieces of " + std::to_string(piece));
+            TUndoFacts facts = Facts(1000 + static_cast<std::int64_t>(c.Cut.size()), 1000);
+            std::vector<unsigned char> file = UndoFile(facts, c.Cut, piece);
+            EXPECT_LE(file.size(), c.Longest);
+            TUndoFacts read;
+            std::vector<TUndoRun> runs;
+            ASSERT_EQ(DecodeUndoFile(file, read, runs), udOk);
+            EXPECT_EQ(read.TableName, facts.TableName);
+            EXPECT_EQ(read.Volume, facts.Volume);
+            EXPECT_EQ(read.File, facts.File);
+            EXPECT_EQ(read.LengthBefore, facts.LengthBefore);
+            EXPECT_EQ(read.LengthAfter, facts.LengthAfter);
+            EXPECT_EQ(std::memcmp(read.HeaderBefore, facts.HeaderBefore, DbfHeaderBytes), 0);
+            EXPECT_EQ(std::memcmp(read.HeaderAfter, facts.HeaderAfter, DbfHeaderBytes), 0);
+            EXPECT_EQ(read.ByteUnderMark, ' ');
+            EXPECT_EQ(Expand(runs), c.Cut);
+            if (!runs.empty()) {
+                EXPECT_EQ(runs[0].Offset, 1000);
+            }
+        }
+}
+
+TEST(UndoFile, ATableThatGrewByItsEndMarkHasNoByteUnderIt)
+{
+    TUndoFacts facts = Facts(337, 338);
+    TUndoFacts read;
+    std::vector<TUndoRun> runs;
+    ASSERT_EQ(DecodeUndoFile(UndoFile(facts, {}, 1), read, runs), udOk);
+    EXPECT_FALSE(read.HadByteUnderMark);
+    EXPECT_TRUE(runs.empty());
+}
+
+TEST(UndoFile, DamageIsFound)
+{
+    std::vector<unsigned char> cut(300, 0);
+    cut[0] = ' ';
+    std::vector<unsigned char> good = UndoFile(Facts(1300, 1000), cut, 64);
+    TUndoFacts read;
+    std::vector<TUndoRun> runs;
+    ASSERT_EQ(DecodeUndoFile(good, read, runs), udOk);
+    for (std::size_t at = 0; at < good.size(); at++)
+        for (int bit = 0; bit < 8; bit++) {
+            std::vector<unsigned char> bad = good;
+            bad[at] ^= static_cast<unsigned char>(1 << bit);
+            EXPECT_NE(DecodeUndoFile(bad, read, runs), udOk) << at << " " << bit;
+        }
+    for (std::size_t length = 0; length < good.size(); length++)
+        EXPECT_NE(DecodeUndoFile(std::vector<unsigned char>(good.begin(), good.begin() + length), read, runs), udOk);
+    EXPECT_EQ(DecodeUndoFile(std::vector<unsigned char>(20, 'x'), read, runs), udNotUndoFile);
+    // A checksum that matches does not make runs that miss the length right.
+    for (std::int64_t before : {1299, 1301}) {
+        TUndoFacts facts = Facts(before, 1000);
+        EXPECT_EQ(DecodeUndoFile(UndoFile(facts, cut, 64), read, runs), udDamaged) << before;
+    }
+    // Nor a byte under the mark beyond the old length.
+    TUndoFacts facts = Facts(1300, 1000);
+    facts.HadByteUnderMark = false;
+    EXPECT_EQ(DecodeUndoFile(UndoFile(facts, cut, 64), read, runs), udDamaged);
+}
+
+TEST(UndoFile, AnotherVersionIsToldApart)
+{
+    std::vector<unsigned char> file = UndoFile(Facts(1000, 1000), {}, 1);
+    file[8] = 2;
+    TUndoFacts read;
+    std::vector<TUndoRun> runs;
+    EXPECT_EQ(DecodeUndoFile(file, read, runs), udLaterVersion);
+}
