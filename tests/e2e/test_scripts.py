@@ -266,7 +266,9 @@ class JsonLines(Folder):
                     # The undo file a correction kept, there beside its table.
                     self.assertEqual(line["undo"] is not None, line["outcome"] == "corrected", name)
                     if line["undo"] is not None:
-                        self.assertTrue(os.path.exists(self.path(line["undo"])), line["undo"])
+                        self.assertTrue(os.path.exists(self.path(name + harness.UNDO_EXTENSION)), line["undo"])
+                        if name != NOT_UTF8:
+                            self.assertEqual(line["undo"], name + harness.UNDO_EXTENSION)
                     if name == NOT_UTF8:
                         self.assertEqual(line["name"], "N\ufffd.DBF")
                         self.assertEqual(bytes.fromhex(line["name_hex"]), b"N\xe9.DBF")
