@@ -139,8 +139,9 @@ class Locks(Folder):
     def traced(self, *args):
         """The lock calls of a run: flock, and fcntl's lock commands."""
         trace = self.path("trace.txt")
+        # The leak checker of a sanitizer build cannot work under ptrace.
         status, _, _ = self.run_tool(*args, tool=["strace", "-f", "-qq", "-o", trace, "-e", "trace=flock,fcntl"]
-                                     + harness.TOOL)
+                                     + harness.TOOL, env={"ASAN_OPTIONS": "detect_leaks=0"})
         with open(trace) as f:
             calls = [" ".join(line.split()[1:]) for line in f if "flock(" in line or "SETLK" in line]
         os.remove(trace)

@@ -158,20 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             "only the record count changes in the header");
     Require(now.RecordSize != 0 && length >= now.HeaderSize, "repaired only what can be repaired");
     std::int64_t whole = (std::int64_t(length) - now.HeaderSize) / now.RecordSize;
-    // Slots beyond the old count whose bytes after the flag are all 0x00 or
-    // 0x1A hold no record and are dropped from the end; any other slot stays.
-    // With records of one byte, a byte that is no flag is no record.
+    // Only slots beyond the old count are dropped, from the end: slots whose
+    // bytes after the flag are all 0x00 or 0x1A (with records of one byte, a
+    // byte that is no flag), and one record its writer never finished before
+    // them, which ends in zeros or the end mark. Every other slot stays.
     std::int64_t vouched = old.RecordCount > 0 && now.RecordSize > 1 ? old.RecordCount : 0;
-    while (whole > vouched) {
-        const unsigned char* slot = before.data() + now.HeaderSize + (whole - 1) * now.RecordSize;
+    Require(now.RecordCount >= std::min(vouched, whole) && now.RecordCount <= whole,
+            "every whole record the old count vouches for is kept, and no slot is made up");
+    for (std::int64_t k = now.RecordCount; k < whole; k++) {
+        const unsigned char* slot = before.data() + now.HeaderSize + k * now.RecordSize;
         bool empty = now.RecordSize > 1 || slot[0] == 0 || slot[0] == 0x1A;
         for (int i = 1; i < now.RecordSize; i++)
             empty = empty && (slot[i] == 0 || slot[i] == 0x1A);
-        if (!empty)
-            break;
-        whole--;
+        bool unfinished = k == now.RecordCount && now.RecordSize > 1 &&
+                          (slot[now.RecordSize - 1] == 0 || slot[now.RecordSize - 1] == 0x1A);
+        Require(empty || unfinished, "a slot dropped holds no record, or one never finished");
     }
-    Require(now.RecordCount == whole, "every whole record is counted, no empty slot beyond the old count");
+    whole = now.RecordCount;
     Require(std::int64_t(after.size()) == now.HeaderSize + whole * now.RecordSize + 1, "ends after the last record");
     for (std::size_t i = 12; i + 1 < after.size(); i++)
         Require(after[i] == before[i], "nothing but the header and the end written");
