@@ -33,7 +33,8 @@ class Conventions(ToolCase):
         if harness.WINDOWS:
             help_ = USAGE + (b"  /N - only check: nothing written, nothing locked, nothing asked\r\n"
                              b"  /J - one JSON line per table and one for the run, no report\r\n"
-                             b"  /?, --help - this help;  --version - the version\r\n")
+                             b"  /?, --help - this help;  --version - the version\r\n"
+                             b"  /U FILE - take a correction back;  /NOUNDO - correct without an undo file\r\n")
             cases = [(["/?"], help_), (["--help"], help_), (["--version"], b"hdrmend 1.02\r\n"),
                      (["-h"], HEAD + b"  Open file : -h ..   Cannot open file -h\r\n")]
         else:
