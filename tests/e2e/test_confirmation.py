@@ -181,20 +181,20 @@ UNSEEN = {tuple(line.rstrip("\n").split("\t")) for line in open(
     if line.strip() and not line.startswith("#")}
 
 
-def small_table(spec, rows, count=None, end=True):
-    """A table of the fields in `spec` ((name, type, length), ...) holding
+def small_table(columns, rows, count=None, end=True):
+    """A table of the fields in `columns` ((name, type, length), ...) holding
     `rows` (each a tuple of values, text left-aligned and numbers right-
     aligned as writers put them), the header's count `count` (default: the
     rows), with or without the end byte."""
-    hsize = 32 + 32 * len(spec) + 1
-    rsize = 1 + sum(length for _, _, length in spec)
+    hsize = 32 + 32 * len(columns) + 1
+    rsize = 1 + sum(length for _, _, length in columns)
     body = header(len(rows) if count is None else count, hsize, rsize) + b"\0" * 20
-    for name, kind, length in spec:
+    for name, kind, length in columns:
         body += name.ljust(11, b"\0") + kind + b"\0" * 4 + bytes([length, 0]) + b"\0" * 14
     body += b"\r"
     for row in rows:
         body += b" " + b"".join((str(v).encode().rjust(n) if k == b"N" else str(v).encode().ljust(n))
-                                for v, (_, k, n) in zip(row, spec))
+                                for v, (_, k, n) in zip(row, columns))
     return body + (b"\x1a" if end else b"")
 
 
@@ -421,9 +421,9 @@ class Confirmation(ToolCase):
         # Towns of ogr2ogr (NAME C 80): the 21st town torn after every byte,
         # the header's count not raised. The blanks after its name are its
         # own, never a record's last fields.
-        spec = ((b"NAME", b"C", 80), (b"POP", b"N", 10))
-        towns = small_table(spec, [("Town %d" % i, 1000 + i) for i in range(20)])
-        town = small_table(spec, [("Town 180", 5180)])[-92:-1]
+        columns = ((b"NAME", b"C", 80), (b"POP", b"N", 10))
+        towns = small_table(columns, [("Town %d" % i, 1000 + i) for i in range(20)])
+        town = small_table(columns, [("Town 180", 5180)])[-92:-1]
         # (Torn after its flag alone, the flag stands where the end byte was:
         # a sound table.)
         for k in range(2, 91):
@@ -432,10 +432,10 @@ class Confirmation(ToolCase):
         # pyshp's towns (NAME C20, CODE C6, POP N8): a 100th record of which
         # 20 bytes reached the disk, zeros after them where the lost page
         # was; and one whose last byte is the end mark. Neither is a record.
-        spec = ((b"NAME", b"C", 20), (b"CODE", b"C", 6), (b"POP", b"N", 8))
+        columns = ((b"NAME", b"C", 20), (b"CODE", b"C", 6), (b"POP", b"N", 8))
         rows = [("Town %d" % i, "E%05d" % i, 2000 + i) for i in range(99)]
-        sound = small_table(spec, rows)
-        new = small_table(spec, rows + [("Alnwick", "E00100", 2926)])
+        sound = small_table(columns, rows)
+        new = small_table(columns, rows + [("Alnwick", "E00100", 2926)])
         last = new[-36:-1]
         for name, data in (("half-written", sound[:-1] + last[:20] + b"\0" * 15),
                            ("half-written, then the end byte", sound[:-1] + last[:20] + b"\0" * 15 + b"\x1a"),
@@ -446,8 +446,8 @@ class Confirmation(ToolCase):
         # record 51: each record behind it starts in the padding of the code
         # before, so a blank stands where every flag should; the bytes after
         # the last whole slot hold the last record's name.
-        spec = ((b"CODE", b"C", 10), (b"NAME", b"C", 30))
-        codes = small_table(spec, [("K%d" % i, "Place %d" % i) for i in range(99)] + [("K99", "Jarrow")], end=False)
+        columns = ((b"CODE", b"C", 10), (b"NAME", b"C", 30))
+        codes = small_table(columns, [("K%d" % i, "Place %d" % i) for i in range(99)] + [("K99", "Jarrow")], end=False)
         at = 33 + 32 * 2 + 50 * 41 + 20
         lost = codes[:at] + codes[at + 6:]
         self.assertEqual(self.repair(lost), (
