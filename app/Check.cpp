@@ -33,26 +33,51 @@ static bool Inspect(TTable& table, const std::string& facts)
     return false;
 }
 
+static void ReportSound(TTable& table, const std::string& shown, const TVerdict& verdict)
+{
+    CloseTable(table);
+    NoteVerdict(verdict);
+    Report = BuildReport(shown, Header, FileSize, verdict);
+    std::string success = "  Ok, no errors detected";
+    TableOutcome = ocSound;
+    Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
+    if (NoticeDialogShown(dkInformation))
+        OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
+}
+
+// A length that agrees with the count is no proof: a writer that raised the
+// count and lengthened the file before the data reached the disk leaves
+// just that. Its last slot and the end byte are read; only where they do
+// not show a whole end does the judge read the table.
 void CheckTable(TTable& table)
 {
     std::string shown = ShownFileName(table.Path, OsPathSeparators());
     TVerdict verdict = JudgeTable(Header, FileSize);
-    if (verdict.Consistent) {
-        CloseTable(table);
-        NoteVerdict(verdict);
-        Report = BuildReport(shown, Header, FileSize, verdict);
-        std::string success = "  Ok, no errors detected";
-        TableOutcome = ocSound;
-        Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
-        if (NoticeDialogShown(dkInformation))
-            OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
-        return;
-    }
     TVerdict facts = verdict;
     facts.Consistent = true;   // lines 1 to 8 only
-    if (!Inspect(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)))
+    std::string factsShown = BuildReport(OsNameForOutput(shown), Header, FileSize, facts);
+    if (verdict.Consistent) {
+        TTableState end = LookAtEnd(table);
+        if (end == tsSame) {
+            ReportSound(table, shown, verdict);
+            return;
+        }
+        if (end == tsFailed) {
+            CloseTable(table);
+            Out(factsShown);
+            TableOutcome = ocNotOpened;
+            ReportMessage("File read error", dkError);
+            return;
+        }
+    }
+    if (!Inspect(table, factsShown))
         return;
-    verdict = JudgeTable(Header, FileSize, table.Evidence.Records.Dropped);
+    const TJudgement& judged = table.Evidence.Records;
+    verdict = JudgeTable(Header, FileSize, judged.Dropped, judged.TornFlag);
+    if (verdict.Consistent) {
+        ReportSound(table, shown, verdict);
+        return;
+    }
     NoteVerdict(verdict);
     Report = BuildReport(shown, Header, FileSize, verdict);
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);

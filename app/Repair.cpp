@@ -155,6 +155,12 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
         return SayWords("Note: record %2, at offset %1, was never finished: its bytes from offset %3 never reached "
                         "the disk; the correction drops it", numbers, "");
     }
+    if (judgement.TornFlag) {
+        const std::int64_t numbers[4] = {header.HeaderSize + judgement.Kept * header.RecordSize, 0, 0, 0};
+        return SayWords("Note: the byte at offset %1, after the last record, is a record's flag where the end mark "
+                        "belongs, an append torn after its first byte; the correction writes the end mark back",
+                        numbers, "");
+    }
     return "";
 }
 

@@ -122,6 +122,17 @@ TTableState LookAtTable(TTable& table)
     return tsSame;
 }
 
+TTableState LookAtEnd(const TTable&)
+{
+    std::int64_t from = std::max<std::int64_t>(Header.HeaderSize, FileSize - 1 - Header.RecordSize);
+    if (Header.RecordCount == 0)
+        from = FileSize - 1;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(FileSize - from));
+    if (OsReadTable(from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
+        return tsFailed;
+    return EndLooksWhole(bytes.data(), bytes.size()) ? tsSame : tsChanged;
+}
+
 TTableState LookBeforeCut(TTable& table)
 {
     static const TTableReader EveryByte = {OsReadTable, NoHoles};
@@ -132,5 +143,8 @@ TTableState LookBeforeCut(TTable& table)
     TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, EveryByte);
     if (!again.Read)
         return tsFailed;
-    return again.Kept == checked.Kept && again.Records.Kind == checked.Records.Kind ? tsSame : tsChanged;
+    return again.Kept == checked.Kept && again.TornFlag == checked.TornFlag &&
+                   again.Records.Kind == checked.Records.Kind
+               ? tsSame
+               : tsChanged;
 }

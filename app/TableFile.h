@@ -46,6 +46,10 @@ bool CloseTable(TTable& table);
 // when the length or the first 12 bytes are no longer those of Header and
 // FileSize.
 TTableState LookAtTable(TTable& table);
+// A table whose length agrees with its count: its last slot and the byte
+// after it, in one read. tsSame where they show a whole end (EndLooksWhole);
+// tsChanged where the judge must read the table.
+TTableState LookAtEnd(const TTable& table);
 // Just before a cut: the header bytes and the end of the table read again,
 // holes too, under the model the check learned. tsChanged where they no
 // longer give what the check found.

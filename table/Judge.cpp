@@ -118,6 +118,7 @@ struct TPass {
     std::int64_t FileSize;
     std::int64_t Stride;           // between the vouched slots sampled in the middle
     std::int64_t FieldsEnd;        // where the last field ends in the record
+    std::int64_t Learned = 0;      // the vouched slots the model is learned from: [0, Learned)
     bool ZerosRecord = false;      // a vouched record is all zeros after its flag
     std::vector<unsigned char> Buffer;
     int FirstKind = 0;             // of the first slot holding data: 1 blank or '*', 2 0x00, 3 other
@@ -403,7 +404,7 @@ template <typename Visit> void EachField(const TPass& pass, std::int64_t from, s
 // field); bytes that never reached the disk, where a field the run reaches
 // never holds such zeros in the records learned from, or a lost page or
 // sector left them (from a 512-byte boundary of the file) where nothing else
-// tells; or either.
+// tells; or either: zeros the records hold as values, from a boundary.
 enum TZeroRun { zrValues, zrUnwritten, zrEitherWay };
 
 TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, std::int64_t to)
@@ -423,12 +424,17 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
             values = false;
             denied = denied || model.Records > 0;
         });
-    bool lostPage = (pass.SlotOffset(slot) + from) % 512 == 0;
+    // A 512-byte boundary of the file inside the run: a lost page or sector
+    // could have left the zeros from there on.
+    std::int64_t at = pass.SlotOffset(slot) + from;
+    bool lostPage = (at + 511) / 512 * 512 < pass.SlotOffset(slot) + to;
     if (denied)
         return zrUnwritten;
     if (values)
-        return lostPage && text ? zrEitherWay : zrValues;
-    return lostPage ? zrUnwritten : zrEitherWay;
+        return lostPage ? zrEitherWay : zrValues;
+    // Nothing learned of these fields: a value's NULs begin anywhere, a lost
+    // page's at a boundary.
+    return lostPage ? zrUnwritten : zrValues;
 }
 
 // The runs of zeros in a slot past the count that may be bytes never written:
@@ -541,7 +547,7 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     // The file ends in the writer's end mark over this slot's last byte,
     // where no record of the table ends in 0x1A and its last field never
     // holds one: the mark stands over bytes that never reached the disk.
-    bool marked = index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
+    bool marked = index >= pass.Vouched && index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
                   slot[pass.Size - 1] == 0x1A && model.Records > 0 && model.EndInMark == 0 &&
                   !MarkIsValue(pass, pass.Size - 1);
     std::int64_t zerosFrom = pass.Size;
@@ -637,6 +643,9 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
         // A lone byte, or one followed by zeros and end marks: a flag, or nothing.
         if (!RealFlag(bytes[0]) && bytes[0] != 0x00)
             JudgeFlag(pass, bytes[0], pass.Whole, false);
+        // A flag alone where the end mark belongs: an append torn after its
+        // first byte, which readers take for one more, empty record.
+        pass.Result.TornFlag = length == 1 && RealFlag(bytes[0]) && pass.Size > 1;
         return true;
     }
     JudgeFlag(pass, bytes[0], pass.Whole, false);
@@ -664,17 +673,20 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     std::int64_t marks = length;
     while (marks > end && bytes[marks - 1] == 0x1A)
         marks--;
+    // A record may end in 0x1A itself: each end within the final marks.
     if (marks == DataEnd(bytes, marks) && pass.Whole < VouchedSlots(pass.Header) && pass.Whole > 0) {
-        std::vector<unsigned char> last(static_cast<std::size_t>(pass.Size));
-        std::int64_t at = start + marks - pass.Size;
-        if (pass.Reader.ReadAt(at, last.data(), last.size()) != static_cast<long>(last.size()))
+        std::vector<unsigned char> last(static_cast<std::size_t>(pass.Size + length - marks));
+        std::int64_t from = start + marks - pass.Size;
+        if (pass.Reader.ReadAt(from, last.data(), last.size()) != static_cast<long>(last.size()))
             return false;
         TRefusalReason other;
-        if (ReadsAsRecord(pass, last.data(), other)) {
-            reason.Length = length;
-            reason.From = at;
-            Refuse(pass, rfTailEitherWay, pass.Whole, start, reason);
-        }
+        for (std::int64_t k = 0; k <= length - marks; k++)
+            if (ReadsAsRecord(pass, last.data() + k, other)) {
+                reason.Length = length;
+                reason.From = from + k;
+                Refuse(pass, rfTailEitherWay, pass.Whole, start, reason);
+                break;
+            }
     }
     return true;
 }
@@ -708,7 +720,9 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
     for (std::int64_t at = slotStart + 1 - from; at < mark; at++)
         if (!Filler(pass.Buffer[at])) {
             // This slot is one of those that ends in 0x1A: another must too.
-            if (pass.Result.Model.EndInMark >= 2)
+            bool learnedIt = slot < pass.Learned && slotStart + size <= fileSize &&
+                             pass.Buffer[slotStart + size - 1 - from] == 0x1A;
+            if (pass.Result.Model.EndInMark - learnedIt >= 1)
                 break;
             // The file ends with the slot: a record whose own last byte is
             // 0x1A, its end byte missing, or one that bytes lost before it
@@ -804,13 +818,23 @@ bool LookForLeftovers(TPass& pass, std::int64_t lastData)
     return true;
 }
 
-bool JudgeEnd(TPass& pass, std::int64_t fileSize)
+// The end of the table, from the first slot not learned from to the last
+// holding data, and the bytes after the last whole slot. Slots at the end
+// that hold no record are dropped, the count's own too: a writer that raised
+// the count and lengthened the file before the data reached the disk leaves
+// just that.
+// The vouched slots that teach the model: all of them, but the last slot
+// holding data where the count vouches for it, which is judged as the end.
+std::int64_t Learned(TPass& pass, std::int64_t lastData)
 {
-    std::int64_t lastData = 0;
-    if (!FindLastData(pass, pass.Vouched, pass.Whole, lastData))
-        return false;
-    pass.Result.Dropped = pass.Whole - 1 - std::max(lastData, pass.Vouched - 1);
-    if (!LookPastCount(pass, pass.Vouched, lastData) || !LookAtTail(pass, fileSize) ||
+    pass.Learned = std::min(pass.Vouched, std::max<std::int64_t>(lastData, 0));
+    return pass.Learned;
+}
+
+bool JudgeEnd(TPass& pass, std::int64_t fileSize, std::int64_t lastData)
+{
+    pass.Result.Dropped = pass.Whole - 1 - lastData;
+    if (!LookPastCount(pass, pass.Learned, lastData) || !LookAtTail(pass, fileSize) ||
         !LookAtEndMark(pass, fileSize) || !LookForLeftovers(pass, lastData))
         return false;
     // An end mark with nothing after it is just where the table ends.
@@ -836,16 +860,27 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
         return result;
     StartModel(result, fields);
     TPass pass(header, reader, fields, result, fileSize);
-    if (!LookAtVouched(pass, 0, pass.Vouched)) {
-        result.Read = false;
-        return result;
-    }
     TRecordModel& model = result.Model;
     bool text = !fields.Found;
     for (const TFormField& field : fields.All)
         text = text || TextField(field);
-    model.ZerosMayBeRecord = pass.ZerosRecord || !text;
-    result.Read = JudgeEnd(pass, fileSize);
+    model.ZerosMayBeRecord = !text;
+    // The last slot holding data first, backward from the end (one read, as
+    // a rule): when the count vouches for it, it is judged as the end of the
+    // table, not learned from.
+    std::int64_t lastData = -1;
+    result.Read = FindLastData(pass, 0, pass.Whole, lastData) && LookAtVouched(pass, 0, Learned(pass, lastData));
+    // Records of zeros after the flag are this table's own: slots of zeros
+    // at the end may be records too.
+    if (result.Read && pass.ZerosRecord && !model.ZerosMayBeRecord) {
+        model.ZerosMayBeRecord = true;
+        std::int64_t before = pass.Learned;
+        result.Read = FindLastData(pass, 0, pass.Whole, lastData) &&
+                      LookAtVouched(pass, before, std::max(before, Learned(pass, lastData)));
+    }
+    result.Read = result.Read && JudgeEnd(pass, fileSize, lastData);
+    if (!result.Read)
+        return result;
     LookForMovedRecords(pass);
     if (pass.ZeroFlagSamples >= 2) {
         result.Flags.ZeroColumn = FirstColumn(pass.AllZero);
@@ -865,6 +900,17 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     result.Model = first.Model;
     TPass pass(header, reader, fields, result, fileSize);
     pass.FirstKind = first.Flags.Confirmed > 0 ? 1 : first.Flags.ZeroFlags > 0 ? 2 : 0;
-    result.Read = JudgeEnd(pass, fileSize);
+    std::int64_t lastData = -1;
+    result.Read = FindLastData(pass, 0, pass.Whole, lastData);
+    Learned(pass, lastData);
+    result.Read = result.Read && JudgeEnd(pass, fileSize, lastData);
     return result;
+}
+
+bool EndLooksWhole(const unsigned char* bytes, std::size_t length)
+{
+    if (length == 0 || bytes[length - 1] != 0x1A)
+        return false;
+    const unsigned char* end = bytes + length - 1;
+    return length == 1 || (RealFlag(bytes[0]) && NextFiller(bytes + 1, end) == end);
 }

@@ -1,8 +1,8 @@
-// The one judge of a table whose count disagrees with its length: it reads the
-// records the header vouches for, learns from them what a record of this
-// table looks like, and says once what lies past the count (every whole slot,
-// and the bytes after the last one) is: a record, a record its writer never
-// finished, no record, or something out of place. The plan (Plan.h) follows
+// The one judge of a table's records: it reads the records the header
+// vouches for, learns from them what a record of this table looks like, and
+// says once what lies at the end (the last slots holding data, every whole
+// slot past the count, and the bytes after the last one) is: a record, a
+// record its writer never finished, no record, or something out of place. The plan (Plan.h) follows
 // from its verdicts. Pure: the header, the field list and a reader in, the
 // judgement out.
 #pragma once
@@ -85,6 +85,9 @@ struct TJudgement {
     // holds, deleted rows between them: what a PACK stopped before its end
     // leaves. All of them are dropped; 0 when there are none.
     std::int64_t Leftovers = 0;
+    // The byte after the last record kept is a flag alone, where the end
+    // mark belongs: an append torn after its first byte.
+    bool TornFlag = false;
     // Rows behind the writer's own end mark: the slot at the count begins
     // with 0x1A, and data follows it.
     bool EndMarkAhead = false;
@@ -99,6 +102,12 @@ struct TJudgement {
 // at every slot past the count.
 TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
                         const TTableReader& reader);
+
+// A table whose length agrees with its count: do its last slot and the
+// byte after it (bytes, length) show a whole end, a record with nothing of
+// 0x00 or 0x1A after its flag, then the end mark? Where not, the judge reads
+// the table as it reads one whose length disagrees.
+bool EndLooksWhole(const unsigned char* bytes, std::size_t length);
 
 // The end of the table judged again, under the model first learned, with
 // another reader: before a cut, with one that reads holes too, since what is

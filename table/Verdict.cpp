@@ -23,12 +23,12 @@ bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize)
     return header.RecordSize > 0 && WholeSlots(header, fileSize) > VouchedSlots(header);
 }
 
-TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped)
+TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped, bool tornFlag)
 {
     TVerdict verdict = {};
     std::int64_t headerAndMarker = std::int64_t(header.HeaderSize) + 1;
     verdict.Expected = std::int64_t(header.RecordSize) * header.RecordCount + headerAndMarker;
-    verdict.Consistent = header.RecordCount >= 0 && verdict.Expected == fileSize;
+    verdict.Consistent = header.RecordCount >= 0 && verdict.Expected == fileSize && dropped == 0 && !tornFlag;
     verdict.Countable = header.RecordSize != 0;
     if (!verdict.Countable)
         return verdict;

@@ -25,7 +25,9 @@ struct TVerdict {
     std::int64_t Remainder;   // bytes left over but one end-of-file byte, signed like the dividend
 };
 
-// dropped: whole slots at the end, beyond the header's count, that hold no
-// record or an unfinished one (Judge.h); they are not counted, and their
-// bytes join the remainder.
-TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped = 0);
+// dropped: whole slots at the end that hold no record or an unfinished one
+// (Judge.h); they are not counted, and their bytes join the remainder.
+// tornFlag: the byte after the last record is a flag, not the end mark.
+// Either makes a table whose length agrees with its count inconsistent.
+TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped = 0,
+                    bool tornFlag = false);

@@ -121,6 +121,9 @@ class Corpus(ToolCase):
                     with open(source, "rb") as f:
                         self.assertEqual(self.get("T.DBF"), f.read())
                     continue
+                # cat.DBF's torn flag gets its note after the undo file's.
+                out = re.sub(rb"  Note: the byte at offset \d+, after the last record, is a record's flag[^\r]*\r\n$",
+                             b"", out)
                 self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note()), out[-200:])
                 size, hsize, rsize = int(row["size"]), int(row["header_size"]), int(row["record_size"])
                 whole = (size - hsize) // rsize
@@ -145,6 +148,9 @@ class Corpus(ToolCase):
                 # A blank record of spaces is a record: the header is one behind.
                 self.put("T.DBF", data[:-1] + b" " * rsize + b"\x1a")
                 status, out, _ = self.run_tool("T.DBF", "/F")
+                # cat.DBF's torn flag gets its note after the undo file's.
+                out = re.sub(rb"  Note: the byte at offset \d+, after the last record, is a record's flag[^\r]*\r\n$",
+                             b"", out)
                 self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note()), out[-200:])
                 self.assertEqual(self.get("T.DBF"), data[:4] + struct.pack("<i", count + 1) + data[8:-1] +
                                  b" " * rsize + b"\x1a")
