@@ -21,12 +21,15 @@ to standard error, and to habits-tally.txt beside the tool. A refusal is
 never harm: where the bytes allow both readings it is the answer due."""
 import os
 import random
+import re
 import struct
+import subprocess
 import sys
 
 import harness
 from harness import ToolCase
 
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "corpus", "files")
 # Under wine every run starts a process of its own: a sample of the copies.
 SAMPLE = 11 if harness.WINDOWS else 1
 CORRECTED = b"  Ok, error corrected\r\n"
@@ -216,12 +219,15 @@ HABITS = [
 
 
 class Copy:
-    """A damaged table and the ground truth: the records written whole."""
+    """A damaged table and the ground truth: the records written whole, or
+    None where no correction can give them back (records moved): the file
+    must then stay as it is."""
 
     def __init__(self, damage, data, head, records):
         self.damage, self.data = damage, data
-        self.count = len(records)
-        self.truth = head[:4] + struct.pack("<i", self.count) + head[8:] + b"".join(records) + b"\x1a"
+        self.count = len(records) if records is not None else None
+        self.truth = None if records is None else \
+            head[:4] + struct.pack("<i", self.count) + head[8:] + b"".join(records) + b"\x1a"
 
 
 def tear_points(habit, cap=48):
@@ -244,6 +250,16 @@ def damaged_copies(habit):
     head, rsize = body[:habit.hsize], habit.rsize
     kept = [body[habit.hsize + i * rsize:habit.hsize + (i + 1) * rsize] for i in range(n)]
     end = b"\x1a" if habit.end_mark else b""
+    # A bit of the count flipped (by the disk, or a program that went wrong):
+    # every record is whole, none past its end.
+    for bit in range(4):
+        flipped = struct.unpack("<i", head[4:8])[0] ^ (1 << bit)
+        yield Copy("count bit %d flipped" % bit, head[:4] + struct.pack("<i", flipped) + body[8:] + end, head, kept)
+    # Bytes lost inside a record in the middle (a bad sector, a botched
+    # copy): every record behind it moved, which no new count mends.
+    at = habit.hsize + (n // 2) * rsize + rsize // 3
+    for lost in sorted({1, rsize // 2, 44 % rsize or 1}):
+        yield Copy("%d bytes lost in a record" % lost, body[:at] + body[at + lost:] + end, head, None)
     # Whole records appended, the count not raised, with and without the end
     # mark after them; for a count of 0, the table as the writer left it.
     extra = habit.appended(3)
@@ -263,7 +279,8 @@ def damaged_copies(habit):
     many = habit.appended(max(4, 2 * 1024 // rsize + 3))
     start = len(body)
     bounds = [b for b in range((start // 512 + 1) * 512, start + len(many) * rsize, 512)]
-    bounds = bounds[:6] if rsize < 512 else [b for b in bounds if b < start + rsize][:6]
+    # In a record over 4 KiB, every boundary inside the first one appended.
+    bounds = bounds[:6] if rsize < 512 else [b for b in bounds if b < start + rsize]
     for b in bounds:
         j = (b - start) // rsize
         record = many[j][:b - start - j * rsize] + b"\0" * (rsize - (b - start - j * rsize))
@@ -299,7 +316,7 @@ class Habits(ToolCase):
                 status, out, err = self.run_tool("T.DBF", "/F")
                 after = self.get("T.DBF")
                 outcome = self.judge(habit, copy, out, after)
-                kind = copy.damage.split(" (")[0].split(" at ")[0].lstrip("0123 ")
+                kind = re.sub(r"\b\d+ ", "", copy.damage.split(" (")[0].split(" at ")[0])
                 tally.setdefault((habit.name, kind), {}).setdefault(outcome.split(":")[0], 0)
                 tally[(habit.name, kind)][outcome.split(":")[0]] += 1
                 if outcome.startswith("harmed"):
@@ -320,6 +337,81 @@ class Habits(ToolCase):
         self.assertGreater(checked, 800 // SAMPLE)
         self.assertEqual(harms, [], "\n%d copies harmed:\n%s" % (len(harms), "\n".join(harms[:60])))
 
+    def test_the_faults_by_name(self):
+        """The damage users met, each as small as it comes: (what, bytes,
+        the table due, the outcomes allowed)."""
+        restored, either, stays = {"restored"}, {"restored", "refused"}, {"refused", "left"}
+        cases = []
+        # A Python source is no table, whatever its first bytes read as.
+        with open(os.path.join(os.path.dirname(subprocess.__file__), "subprocess.py"), "rb") as f:
+            cases.append(("a Python source", f.read(), None, stays))
+        # spatialite: the last record's numbers NULL (all NULs), the count
+        # lowered by a flipped bit: that record is a record.
+        spatialite = Habit("spatialite", [column("NAME", "C", 8), column("POP", "N", 18), column("AREA", "N", 14)],
+                           5, numbers="left", null_number=b"\0")
+        rows = [spatialite.record(v) for v in (("ROME", 2800000, 1285), ("OSLO", 709000, 454), ("DAN", None, None))]
+        head = spatialite.header(3)
+        cases.append(("spatialite, count lowered by a bit", head[:4] + struct.pack("<i", 2) + head[8:] +
+                      b"".join(rows) + b"\x1a", head + b"".join(rows) + b"\x1a", either))
+        # Text padded with NULs, one whole record appended, the count old.
+        nuls = Habit("NULs", [column("NAME", "C", 12), column("CITY", "C", 12)], 1, text_pad=b"\0")
+        rows = [nuls.record(v) for v in (("BARBARA", "ZURICH"), ("NIKLAUS", "NANTES"), ("EDSGER", "TURIN"))]
+        more = nuls.record(("DAN", "ROME"))
+        head = nuls.header(3)
+        cases.append(("text padded with NULs, DAN ROME appended", head + b"".join(rows) + more,
+                      head[:4] + struct.pack("<i", 4) + head[8:] + b"".join(rows) + more + b"\x1a", either))
+        # Visual FoxPro: backlink, binary fields, null flags; one whole record
+        # appended whose null flags are 0x1A, no end mark.
+        vfp = next(h for h in HABITS if h.last_1a is not None and h.columns[-1][1] == "0")
+        body, more = vfp.body(4), vfp.appended(1)[0]
+        cases.append(("Visual FoxPro, null flags 0x1A appended, no end mark", body + more,
+                      body[:4] + struct.pack("<i", 5) + body[8:] + more + b"\x1a", either))
+        # Tables of the corpus whose only fault is the missing end byte.
+        for name in ("DbfDataReader__test_fixtures_dbase_03_nullchar.dbf", "mapshaper__test_data_dbf_POLYGON.dbf"):
+            with open(os.path.join(CORPUS, name), "rb") as f:
+                table = f.read()
+            count, hsize, rsize = struct.unpack("<iHH", table[4:12])
+            whole = table[:hsize + count * rsize]
+            cases.append((name + " without its end byte", whole, whole + b"\x1a", restored))
+        # One field C 19, records of 20; the header's record size 24, 28 or
+        # 36 (bits flipped), its count 1; two records: no size the bytes confirm.
+        for rsize in (24, 28, 36):
+            head = struct.pack("<BBBBiHH", 3, *DATE, 1, 65, rsize) + b"\0" * 20 + b"NAME".ljust(11, b"\0") + b"C" + \
+                b"\0" * 4 + bytes([19, 0]) + b"\0" * 14 + b"\r"
+            cases.append(("record size %d for fields of 20" % rsize, head + b" " + b"ADA".ljust(19) + b" " +
+                          b"ALAN".ljust(19) + b"\x1a", None, stays))
+        # pyshp's count 0 (set at close): four whole records, then a fifth
+        # whose fields after its name are zeros from a 512-byte boundary.
+        pyshp = Habit("pyshp", [column("NAME", "C", 42), column("PLACE", "C", 12), column("QTY", "N", 5),
+                                column("BORN", "D", 8), column("OK", "L", 1)], 3, zero_count=True, end_mark=False)
+        body, more = pyshp.body(4), pyshp.appended(2)[1]
+        assert len(body) + 43 == 512
+        cases.append(("count 0, the fifth record's page lost", body + more[:43] + b"\0" * (pyshp.rsize - 43),
+                      body[:4] + struct.pack("<i", 4) + body[8:] + b"\x1a", either))
+        # PACK stopped: the copies of the generator hold the rest.
+        # CodeBase's table1.dbf (eight records, no end byte), 44 bytes lost
+        # inside a record: the records behind it moved.
+        with open(os.path.join(CORPUS, "CodeBase-for-DBF__CodeBaseServer2020_development_cblinux_table1.dbf"),
+                  "rb") as f:
+            table = f.read()
+        count, hsize, rsize = struct.unpack("<iHH", table[4:12])
+        for record in range(count):
+            for offset in (1, 22, 44, 66):
+                at = hsize + record * rsize + offset
+                cases.append(("table1.dbf, 44 bytes lost at %d of record %d" % (offset, record + 1),
+                              table[:at] + table[at + 44:], None, stays))
+        failed = []
+        for what, data, due, allowed in cases:
+            self.put("T.DBF", data)
+            status, out, err = self.run_tool("T.DBF", "/F")
+            after = self.get("T.DBF")
+            outcome = ("refused" if REFUSED in out else "left") if after == data else \
+                "restored" if after == due and CORRECTED in out else "changed"
+            if outcome not in allowed:
+                last = [line for line in out.split(b"\r\n") if line and not line.startswith(b"  Note: ")]
+                failed.append("%s: %s (%s)" % (what, outcome, (last[-1] if last else b"").decode("latin-1").strip()))
+        self.assertEqual(failed, [], "\n" + "\n".join(failed))
+
     def judge(self, habit, copy, out, after):
         """restored, refused, left (untouched without a refusal: the table
         looks sound, as after a tear behind the flag alone) or harmed, with
@@ -327,6 +419,8 @@ class Habits(ToolCase):
         bytes than the ground truth."""
         if after == copy.data:
             return "refused" if REFUSED in out else "left"
+        if copy.truth is None:
+            return "harmed: records that moved taken for a table"
         if after == copy.truth:
             return "restored" if CORRECTED in out else "harmed: restored, but the output says otherwise"
         count = struct.unpack("<i", after[4:8])[0] if len(after) >= 8 else -1
