@@ -215,6 +215,8 @@ HABITS = [
     Habit("no end mark", PLAIN, 14, end_mark=False),
     Habit("records over 4 KiB", WIDE, 15, long_text=True, base=3),
     Habit("records over 4 KiB, text padded with NULs", WIDE, 16, long_text=True, text_pad=b"\0", base=3),
+    Habit("records over 4 KiB, count 0 until closed", WIDE, 18, long_text=True, base=3, zero_count=True,
+          end_mark=False),
 ]
 
 
@@ -286,7 +288,7 @@ def damaged_copies(habit):
         record = many[j][:b - start - j * rsize] + b"\0" * (rsize - (b - start - j * rsize))
         if record == many[j]:
             continue        # the record's own NULs: nothing was lost
-        yield Copy("page lost at %d (in appended record %d)" % (b % rsize, j + 1),
+        yield Copy("page lost at %d (in appended record %d)" % (b - start - j * rsize, j + 1),
                    body + b"".join(many[:j]) + record, head, kept + many[:j])
     lost = (b" " if habit.end_mark else b"\0") + b"\0" * (rsize - 1)
     yield Copy("lost from the old end", body + lost, head, kept)
@@ -316,6 +318,10 @@ class Habits(ToolCase):
                 status, out, err = self.run_tool("T.DBF", "/F")
                 after = self.get("T.DBF")
                 outcome = self.judge(habit, copy, out, after)
+                # A run that failed (a crash, a message on standard error)
+                # hides whatever it would have done.
+                if (status, err) != (harness.status_for(out), b""):
+                    outcome = "harmed: the run failed (status %d, %r)" % (status, err[:200])
                 kind = re.sub(r"\b\d+ ", "", copy.damage.split(" (")[0].split(" at ")[0])
                 tally.setdefault((habit.name, kind), {}).setdefault(outcome.split(":")[0], 0)
                 tally[(habit.name, kind)][outcome.split(":")[0]] += 1
@@ -325,6 +331,16 @@ class Habits(ToolCase):
                                                      (last[-1] if last else b"").decode("latin-1").strip()))
         lines = ["%-46s %-26s %s" % (h, d, ", ".join("%d %s" % (c, o) for o, c in sorted(t.items())))
                  for (h, d), t in tally.items()]
+        # Then per habit, per damage, and over all.
+        for by, title in ((0, "habit"), (1, "damage")):
+            sums = {}
+            for key, t in tally.items():
+                for o, c in t.items():
+                    sums.setdefault(key[by], {}).setdefault(o, 0)
+                    sums[key[by]][o] += c
+            lines.append("per %s:" % title)
+            lines += ["  %-44s %s" % (k, ", ".join("%d %s" % (c, o) for o, c in sorted(t.items())))
+                      for k, t in sums.items()]
         totals = {}
         for t in tally.values():
             for o, c in t.items():
@@ -407,6 +423,8 @@ class Habits(ToolCase):
             after = self.get("T.DBF")
             outcome = ("refused" if REFUSED in out else "left") if after == data else \
                 "restored" if after == due and CORRECTED in out else "changed"
+            if (status, err) != (harness.status_for(out), b""):
+                outcome = "the run failed (status %d, %r)" % (status, err[:200])
             if outcome not in allowed:
                 last = [line for line in out.split(b"\r\n") if line and not line.startswith(b"  Note: ")]
                 failed.append("%s: %s (%s)" % (what, outcome, (last[-1] if last else b"").decode("latin-1").strip()))
@@ -428,7 +446,7 @@ class Habits(ToolCase):
         if count < copy.count or whole < copy.count:
             return "harmed: a record written whole cut (%d kept of %d)" % (min(count, whole), copy.count)
         if count > copy.count:
-            return "harmed: a record never finished kept (%d kept of %d)" % (count, copy.count)
+            return "harmed: a slot that holds no record written whole kept (%d kept of %d)" % (count, copy.count)
         return "harmed: changed, not into the ground truth"
 
 
