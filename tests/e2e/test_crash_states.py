@@ -110,7 +110,7 @@ NEEDS = {
 
 def writer_missing(name):
     """Why the writer of that name cannot run here, or None."""
-    need = NEEDS.get(name.split()[0])
+    need = NEEDS.get(name.split()[0].rstrip(","))
     if need is None:
         return None
     package, probe = need
