@@ -46,7 +46,8 @@ class NotTables(ToolCase):
         outcomes, changed, lines = {}, [], {}
         for at in range(0, len(names), PER_RUN):
             batch = names[at:at + PER_RUN]
-            status, out, err = self.run_tool("--json", "/F", "--", *batch, timeout=600)
+            # (The names begin with digits: no switch can be taken for one.)
+            status, out, err = self.run_tool("/J" if harness.WINDOWS else "--json", "/F", *batch, timeout=600)
             for line in out.decode("utf-8").splitlines():
                 record = json.loads(line)
                 if "name" in record:
