@@ -58,5 +58,7 @@ void CheckTable(TTable& table)
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
     TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
                                   table.Access != taNoLock);
+    if (plan.Refusal.Kind == rfNone)
+        Facts.Dropped = DroppedNote(table.Evidence.Records, Header);
     RepairHeader(table, plan);
 }

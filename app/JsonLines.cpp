@@ -78,6 +78,8 @@ std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const 
     object["shapes"] = Number(shapes >= 0, shapes);
     object["reason"] = Text(outcome == ocNotOpened ? facts.OpenFailure : std::string());
     object["undo"] = Text(undo);
+    bool planned = outcome == ocCorrected || outcome == ocNotCorrected;
+    object["dropped"] = Text(planned ? facts.Dropped : std::string());
     return Line(object);
 }
 

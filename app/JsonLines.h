@@ -19,6 +19,9 @@ struct TTableFacts {
     TVerdict Verdict = {};
     std::string Refusal;              // the refusal's words, where refused
     std::string OpenFailure;          // the system's words, where not opened
+    // What the correction drops that held data (a record never finished, a
+    // PACK's leftover rows), in the note's words; empty where nothing.
+    std::string Dropped;
 };
 extern TTableFacts Facts;
 

@@ -14,6 +14,7 @@
 #include "Undo.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
+#include "../table/Verdict.h"
 
 // The words of each refusal, whole, as the man page lists them; %1 to %4
 // stand for numbers, %0 for a field's name.
@@ -62,6 +63,21 @@ static const char* RefusalWords(const TRefusalReason& reason)
     case rfUnfinishedBeforeRecords:
         return "Cannot correct: past the header's count, record %2 at offset %1 was never finished (only zeros from "
                "offset %3, where the table's records hold data), and records follow it";
+    case rfRecordOrUnfinished:
+        return "Cannot correct: past the header's count, record %2 at offset %1 reads two ways: a complete record "
+               "whose zeros from offset %3 are values, or one never finished whose bytes from there never reached "
+               "the disk";
+    case rfEndMarkEitherWay:
+        return "Cannot correct: the last record, at offset %2, reads two ways: a record whose last byte is 0x1A, "
+               "with the table's end-of-file byte missing, or a record that bytes lost before it moved, with the end "
+               "mark at offset %1 after it";
+    case rfTailEitherWay:
+        return "Cannot correct: the %3 bytes at offset %1, after the last whole record, read two ways: a record's "
+               "beginning cut short, or the end of the last record, moved by bytes lost before it (a record then "
+               "starts at offset %4): a cut could take a record";
+    case rfRepeatedRows:
+        return "Cannot correct: past the header's count, the records from offset %1 repeat the last records it "
+               "counts: rows a PACK left behind, or records appended twice";
     case rfRecordsMoved:
         return "Cannot correct: from record %2 on (offset %1), field %0 begins with a blank, which it never does in "
                "the records before: the records may have moved";
@@ -97,6 +113,13 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
     case rfTailNotABeginning:
         numbers[2] = reason.Length;
         break;
+    case rfEndMarkEitherWay:
+        numbers[1] = reason.From;
+        break;
+    case rfTailEitherWay:
+        numbers[2] = reason.Length;
+        numbers[3] = reason.From;
+        break;
     default:
         break;
     }
@@ -110,6 +133,21 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
             text += *at;
     }
     return text;
+}
+
+std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
+{
+    std::int64_t first = VouchedSlots(header) + 1;
+    if (judgement.Leftovers > 0)
+        return "Note: records " + std::to_string(first) + " to " + std::to_string(first + judgement.Leftovers - 1) +
+               ", past the header's count, repeat the last records it counts, as rows a PACK left behind do; the "
+               "correction drops them";
+    if (judgement.Unfinished >= 0)
+        return "Note: record " + std::to_string(judgement.Unfinished + 1) + ", at offset " +
+               std::to_string(header.HeaderSize + judgement.Unfinished * header.RecordSize) +
+               ", was never finished: its bytes from offset " + std::to_string(judgement.UnfinishedFrom) +
+               " never reached the disk; the correction drops it";
+    return "";
 }
 
 // The notice comes while the table is still open and locked, so that nothing

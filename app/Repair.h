@@ -13,6 +13,10 @@
 // The notice for a refusal, before any question is asked.
 std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 
+// The note for whole slots holding data that the plan drops: a record never
+// finished, rows a PACK left behind; empty where there are none.
+std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header);
+
 // table: open, as the check left it; closed before a question and always
 // on the way out.
 void RepairHeader(TTable& table, const TRepairPlan& plan);

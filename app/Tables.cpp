@@ -71,6 +71,8 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
         std::int64_t shapes = CountKnown(TableOutcome) ? ShapesBeside(path, indexPath) : -1;
         Out(ShapeNote(indexPath, shapes, RecordsHeld()));
         Out(UndoNote());
+        if (!Facts.Dropped.empty() && (TableOutcome == ocCorrected || TableOutcome == ocNotCorrected))
+            Out(NoticeLine(Facts.Dropped));
         RunBits |= OutcomeBits(TableOutcome);
         outcomes.push_back(TableOutcome);
         if (JsonOutput)

@@ -58,6 +58,16 @@ bool HoldsNoRecord(const unsigned char* slot, std::int64_t length, bool zerosMay
     return DataEnd(slot, length) == 1;
 }
 
+// The first byte 0x00 or 0x1A in [from, end); end when there is none.
+const unsigned char* NextFiller(const unsigned char* from, const unsigned char* end)
+{
+    std::size_t length = static_cast<std::size_t>(end - from);
+    const void* zero = std::memchr(from, 0x00, length);
+    const void* mark = std::memchr(from, 0x1A, zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - from) : length);
+    const void* first = mark ? mark : zero;
+    return first ? static_cast<const unsigned char*>(first) : end;
+}
+
 // Runs of zeros, the common case of a scan back from the end, go by 64 bytes at a time.
 bool AllZero(const unsigned char* bytes)
 {
@@ -107,6 +117,8 @@ struct TPass {
     std::int64_t Whole;
     std::int64_t FileSize;
     std::int64_t Stride;           // between the vouched slots sampled in the middle
+    std::int64_t FieldsEnd;        // where the last field ends in the record
+    bool ZerosRecord = false;      // a vouched record is all zeros after its flag
     std::vector<unsigned char> Buffer;
     int FirstKind = 0;             // of the first slot holding data: 1 blank or '*', 2 0x00, 3 other
     std::int64_t ZeroFlagSamples = 0, Samples = 0;
@@ -120,6 +132,7 @@ struct TPass {
           LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength),
           Vouched(std::min(VouchedSlots(header), WholeSlots(header, fileSize))),
           Whole(WholeSlots(header, fileSize)), FileSize(fileSize), Stride(std::max<std::int64_t>(1, Vouched / SpreadSample)),
+          FieldsEnd(std::min<std::int64_t>(header.RecordSize, LongOffsets ? fields.LongLength : fields.Length)),
           Runs(fields.Texts.size())
     {
     }
@@ -219,7 +232,9 @@ void JudgeColumns(TPass& pass, const unsigned char* slot, std::int64_t length, s
 }
 
 // The flag of a slot that holds data, held to the convention of the first.
-void JudgeFlag(TPass& pass, unsigned char flag, std::int64_t index)
+// confirms: false for bytes a repair would cut, which may deny a table but
+// never confirm one: a flag there counts toward no convention and no size.
+void JudgeFlag(TPass& pass, unsigned char flag, std::int64_t index, bool confirms = true)
 {
     TFlagEvidence& flags = pass.Result.Flags;
     int kind = RealFlag(flag) ? 1 : flag == 0x00 ? 2 : 3;
@@ -227,6 +242,8 @@ void JudgeFlag(TPass& pass, unsigned char flag, std::int64_t index)
         pass.FirstKind = kind;
     else if (kind != pass.FirstKind && flags.FirstOtherFlag < 0)
         flags.FirstOtherFlag = index;
+    if (!confirms && kind != 3)
+        return;
     if (kind == 1) {
         if (flags.Confirmed++ == 0)
             flags.FirstConfirmed = index;
@@ -238,20 +255,40 @@ void JudgeFlag(TPass& pass, unsigned char flag, std::int64_t index)
     }
 }
 
+// The record's bytes, field by field (and the bytes after the last field,
+// where the record size leaves some): which hold zeros or the end mark as
+// values.
 void Learn(TPass& pass, const unsigned char* slot)
 {
     TRecordModel& model = pass.Result.Model;
     model.Records++;
-    if (slot[pass.Size - 1] == 0x00)
-        model.DataEndsFrom = std::min(model.DataEndsFrom, ZerosFrom(slot, pass.Size));
     model.EndInMark += slot[pass.Size - 1] == 0x1A;
+    pass.ZerosRecord = pass.ZerosRecord || (pass.Size > 1 && ZerosFrom(slot, pass.Size) == 1 && slot[1] == 0x00);
+    const std::vector<TFormField>& fields = pass.Fields.All;
+    for (std::size_t f = 0; f <= fields.size(); f++) {
+        std::int64_t from = f < fields.size() ? pass.Offset(fields[f]) : pass.FieldsEnd;
+        std::int64_t to = f < fields.size() ? from + fields[f].Length : pass.Size;
+        if (from >= to || to > pass.Size)
+            continue;
+        TFieldHabit& habit = model.Habits[f];
+        const unsigned char* value = slot + from;
+        std::size_t length = static_cast<std::size_t>(to - from);
+        if (value[length - 1] == 0x00) {
+            bool all = ZerosFrom(value - 1, std::int64_t(length) + 1) == 1;
+            habit.AllZeros = habit.AllZeros || all;
+            habit.ZeroPadded = habit.ZeroPadded || !all;
+        }
+        habit.HoldsMark = habit.HoldsMark || std::memchr(value, 0x1A, length) != nullptr;
+    }
 }
 
 // A slot that holds data, read as far as `length` (the data of one never
-// finished). learn: a vouched slot, which teaches the model.
-void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t length, std::int64_t index, bool learn)
+// finished). learn: a vouched slot, which teaches the model. confirms: false
+// for a slot a repair would cut.
+void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t length, std::int64_t index, bool learn,
+               bool confirms = true)
 {
-    JudgeFlag(pass, slot[0], index);
+    JudgeFlag(pass, slot[0], index, confirms);
     if (learn)
         Learn(pass, slot);
     if (!Sampled(pass, index))
@@ -279,13 +316,19 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
         if (got != static_cast<long>(pass.Buffer.size()))
             return false;
         const unsigned char* slot = pass.Buffer.data();
+        const unsigned char* end = slot + count * size;
+        // The next byte 0x00 or 0x1A in the buffer: slots before it hold
+        // neither, and teach the model nothing but that they are records.
+        const unsigned char* filler = slot;
         std::int64_t phase = from % pass.Stride;   // index % Stride, kept without dividing
         for (std::int64_t index = from; index < from + count; index++, slot += size) {
             bool spread = phase == 0;
             if (++phase == pass.Stride)
                 phase = 0;
+            if (filler < slot + 1)
+                filler = NextFiller(slot + 1, end);
             bool plain = index >= plainFrom && index < plainTo && !spread && size > 1;
-            if (plain && RealFlag(slot[0]) && !Filler(slot[1]) && !Filler(slot[size - 1]) && pass.FirstKind == 1) {
+            if (plain && RealFlag(slot[0]) && filler >= slot + size && pass.FirstKind == 1) {
                 pass.Result.Flags.Confirmed++;
                 pass.Result.Model.Records++;
                 continue;
@@ -333,19 +376,98 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
     return true;
 }
 
-// Does a run of 0x00 and 0x1A from `from` to the record's end reach into a
-// field whose bytes are text (characters, numbers, dates, logicals, dBASE III
-// memo numbers), which writers pad with blanks? Binary fields hold zeros as
-// values; without a field list, nothing is known of the fields.
-bool RunCoversText(const TPass& pass, std::int64_t from)
+// The one rule of a field's type: its bytes are text (characters, numbers,
+// dates, logicals, dBASE III memo numbers), which writers pad with blanks, or
+// binary, where every byte, 0x00 and 0x1A too, may be a value.
+bool TextField(const TFormField& field)
+{
+    return std::strchr("CNFDL", field.Type) != nullptr ||
+           (std::strchr("MBG", field.Type) != nullptr && field.Length == 10);
+}
+
+// A record's bytes in [from, to): each field they reach, and, past the last
+// field, the bytes the record size leaves over (index Fields.All.size()).
+template <typename Visit> void EachField(const TPass& pass, std::int64_t from, std::int64_t to, Visit visit)
+{
+    const std::vector<TFormField>& fields = pass.Fields.All;
+    for (std::size_t f = 0; f <= fields.size(); f++) {
+        std::int64_t begin = f < fields.size() ? pass.Offset(fields[f]) : pass.FieldsEnd;
+        std::int64_t end = f < fields.size() ? begin + fields[f].Length : pass.Size;
+        if (std::max(from, begin) < std::min(to, end))
+            visit(f, begin, end);
+    }
+}
+
+// What a run of 0x00 over [from, to) of a slot is: values, as this table's
+// records hold them (a field padded with zeros or empty as zeros, a binary
+// field); bytes that never reached the disk, where a field the run reaches
+// never holds such zeros in the records learned from, or a lost page or
+// sector left them (from a 512-byte boundary of the file) where nothing else
+// tells; or either.
+enum TZeroRun { zrValues, zrUnwritten, zrEitherWay };
+
+TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, std::int64_t to)
+{
+    const TRecordModel& model = pass.Result.Model;
+    bool values = pass.Fields.Found, denied = false, text = !pass.Fields.Found;
+    if (pass.Fields.Found)
+        EachField(pass, from, to, [&](std::size_t f, std::int64_t, std::int64_t end) {
+            bool known = f < pass.Fields.All.size();
+            if (known && !TextField(pass.Fields.All[f]))
+                return;
+            text = true;
+            const TFieldHabit& habit = model.Habits[f];
+            // Zeros to the field's end, after its data or in place of it.
+            if (to >= end && (habit.AllZeros || habit.ZeroPadded))
+                return;
+            values = false;
+            denied = denied || model.Records > 0;
+        });
+    bool lostPage = (pass.SlotOffset(slot) + from) % 512 == 0;
+    if (denied)
+        return zrUnwritten;
+    if (values)
+        return lostPage && text ? zrEitherWay : zrValues;
+    return lostPage ? zrUnwritten : zrEitherWay;
+}
+
+// The runs of zeros in a slot past the count that may be bytes never written:
+// its closing run (from just after its data), and runs of a whole sector or
+// more from a 512-byte boundary inside it (a page lost inside a long record).
+// The first that is not values decides; from: where it begins.
+TZeroRun JudgeZeros(const TPass& pass, const unsigned char* bytes, std::int64_t slot, std::int64_t& from)
+{
+    const std::int64_t size = pass.Size;
+    std::int64_t closing = ZerosFrom(bytes, size);
+    std::int64_t first = (512 - pass.SlotOffset(slot) % 512) % 512;
+    for (std::int64_t at = first; at < closing; at += 512) {
+        if (at == 0)
+            continue;
+        std::int64_t end = at;
+        while (end < closing && bytes[end] == 0x00)
+            end++;
+        if (end - at < 512 || end == closing)
+            continue;
+        from = at;
+        TZeroRun run = JudgeZeroRun(pass, slot, at, end);
+        if (run != zrValues)
+            return run;
+    }
+    from = closing;
+    return closing > 1 && closing < size ? JudgeZeroRun(pass, slot, closing, size) : zrValues;
+}
+
+// May the byte 0x1A at this column be a value: a binary field, or one whose
+// values hold it in the records learned from?
+bool MarkIsValue(const TPass& pass, std::int64_t column)
 {
     if (!pass.Fields.Found)
-        return true;
-    for (const TFormField& field : pass.Fields.All)
-        if (pass.Offset(field) + field.Length > from &&
-            (std::strchr("CNFDL", field.Type) != nullptr || (field.Type == 'M' && field.Length == 10)))
-            return true;
-    return false;
+        return false;
+    bool value = false;
+    EachField(pass, column, column + 1, [&](std::size_t f, std::int64_t, std::int64_t) {
+        value = (f < pass.Fields.All.size() && !TextField(pass.Fields.All[f])) || pass.Result.Model.Habits[f].HoldsMark;
+    });
+    return value;
 }
 
 const TFormField* TextNeverBlank(const TPass& pass, const unsigned char* bytes, std::int64_t end)
@@ -390,6 +512,13 @@ bool BeginsAsRecord(const TPass& pass, const unsigned char* bytes, std::int64_t 
     return true;
 }
 
+// A whole record of this table: its flag, its fields in their forms, its
+// text as its records begin it.
+bool ReadsAsRecord(const TPass& pass, const unsigned char* bytes, TRefusalReason& reason)
+{
+    return BeginsAsRecord(pass, bytes, pass.Size, reason);
+}
+
 // The first thing seen that forbids the repair is the one the refusal names.
 void Refuse(TPass& pass, TRefusal kind, std::int64_t slot, std::int64_t offset, TRefusalReason more = {},
             bool first = true)
@@ -404,32 +533,36 @@ void Refuse(TPass& pass, TRefusal kind, std::int64_t slot, std::int64_t offset, 
 }
 
 // A slot past the count that holds data: a record, or one its writer never
-// finished: its data ends where this table's records never end, and zeros or
-// end marks stand where its text fields should be.
+// finished: bytes this table's records never hold as values stand where its
+// data should go (zeros, or the end mark over its last byte), or either.
 void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, std::int64_t lastData)
 {
-    const TRecordModel& model = pass.Result.Model;
-    // The file ends in the writer's end mark inside this slot, where no
-    // record of the table ends in 0x1A: the mark stands over the record's
-    // last bytes, which never reached the disk.
+    TRecordModel& model = pass.Result.Model;
+    // The file ends in the writer's end mark over this slot's last byte,
+    // where no record of the table ends in 0x1A and its last field never
+    // holds one: the mark stands over bytes that never reached the disk.
     bool marked = index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
-                  slot[pass.Size - 1] == 0x1A && model.Records > 0 && model.EndInMark == 0;
-    // Zeros from where no record of the table has them to its end, reaching
-    // into a field of text (zeros in binary fields are values as likely as
-    // bytes never written). Without a vouched record nothing is known of
-    // where records end; a real flag and nothing but zeros is a record of
-    // zeros where zeros may be one (a lost page takes the flag with the rest).
-    std::int64_t zeros = ZerosFrom(slot, pass.Size);
-    bool unwritten = model.Records > 0 && zeros > 1 && zeros < model.DataEndsFrom && RunCoversText(pass, zeros);
-    if (!marked && !unwritten) {
+                  slot[pass.Size - 1] == 0x1A && model.Records > 0 && model.EndInMark == 0 &&
+                  !MarkIsValue(pass, pass.Size - 1);
+    std::int64_t zerosFrom = pass.Size;
+    TZeroRun zeros = marked ? zrUnwritten : JudgeZeros(pass, slot, index, zerosFrom);
+    if (zeros == zrValues) {
         JudgeSlot(pass, slot, pass.Size, index, false);
+        // A whole record past the count is a model too, where the count
+        // vouches for few or none (a writer that sets it on closing).
+        if (NextFiller(slot + 1, slot + pass.Size) == slot + pass.Size)
+            model.Records++;
         return;
     }
-    std::int64_t end = marked ? DataEnd(slot, pass.Size) : zeros;
-    JudgeSlot(pass, slot, end, index, false);
+    std::int64_t end = marked ? DataEnd(slot, pass.Size) : zerosFrom;
+    JudgeSlot(pass, slot, end, index, false, false);
     TRefusalReason reason;
+    reason.From = pass.SlotOffset(index) + end;
+    if (zeros == zrEitherWay) {
+        Refuse(pass, rfRecordOrUnfinished, index, pass.SlotOffset(index), reason);
+        return;
+    }
     if (index < lastData) {
-        reason.From = pass.SlotOffset(index) + end;
         Refuse(pass, rfUnfinishedBeforeRecords, index, pass.SlotOffset(index), reason);
         return;
     }
@@ -439,6 +572,8 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
         return;
     }
     pass.Result.Dropped++;
+    pass.Result.Unfinished = index;
+    pass.Result.UnfinishedFrom = reason.From;
 }
 
 // The slots from the count to the last holding data, where they may hold data.
@@ -501,10 +636,10 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     if (end == 1) {
         // A lone byte, or one followed by zeros and end marks: a flag, or nothing.
         if (!RealFlag(bytes[0]) && bytes[0] != 0x00)
-            JudgeFlag(pass, bytes[0], pass.Whole);
+            JudgeFlag(pass, bytes[0], pass.Whole, false);
         return true;
     }
-    JudgeFlag(pass, bytes[0], pass.Whole);
+    JudgeFlag(pass, bytes[0], pass.Whole, false);
     // Data, then the writer's end mark, where the header's own count puts a
     // record: no writer marks the end after part of a record it counts, but
     // bytes lost in a record before leave just this.
@@ -519,6 +654,24 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     if (pass.Result.Flags.Denied < 0 && !BeginsAsRecord(pass, bytes, end, reason)) {
         reason.Length = length;
         Refuse(pass, rfTailNotABeginning, pass.Whole, start, reason);
+        return true;
+    }
+    // The count vouches for more records than the file holds, and the bytes
+    // run to its end: the beginning of a record a crash cut short (its
+    // count raised first), or the last record's end, where bytes lost
+    // before it moved it and its end byte is gone. Where the file's last
+    // record-size bytes read as a record of this table too, both remain.
+    if (end == length && pass.Whole < VouchedSlots(pass.Header) && pass.Whole > 0) {
+        std::vector<unsigned char> last(static_cast<std::size_t>(pass.Size));
+        std::int64_t at = fileSize - pass.Size;
+        if (pass.Reader.ReadAt(at, last.data(), last.size()) != static_cast<long>(last.size()))
+            return false;
+        TRefusalReason other;
+        if (ReadsAsRecord(pass, last.data(), other)) {
+            reason.Length = length;
+            reason.From = at;
+            Refuse(pass, rfTailEitherWay, pass.Whole, start, reason);
+        }
     }
     return true;
 }
@@ -552,8 +705,26 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
     for (std::int64_t at = slotStart + 1 - from; at < mark; at++)
         if (!Filler(pass.Buffer[at])) {
             // This slot is one of those that ends in 0x1A: another must too.
-            if (pass.Result.Model.EndInMark < 2)
-                Refuse(pass, rfEndMarkInsideRecord, slot, offset);
+            if (pass.Result.Model.EndInMark >= 2)
+                break;
+            // The file ends with the slot: a record whose own last byte is
+            // 0x1A, its end byte missing, or one that bytes lost before it
+            // moved, the end mark after it. Only where the bytes before the
+            // mark do not read as a record, and the slot does, is it the first.
+            TRefusalReason reason, other;
+            if (slotStart + size == fileSize) {
+                const unsigned char* bytes = pass.Buffer.data() + (slotStart - from);
+                bool asSlot = ReadsAsRecord(pass, bytes, reason);
+                bool moved = mark >= size && ReadsAsRecord(pass, pass.Buffer.data() + mark - size, other);
+                if (asSlot && !moved)
+                    break;
+                if (asSlot) {
+                    reason.From = slotStart;
+                    Refuse(pass, rfEndMarkEitherWay, slot, offset, reason);
+                    break;
+                }
+            }
+            Refuse(pass, rfEndMarkInsideRecord, slot, offset);
             break;
         }
     return true;
@@ -583,6 +754,53 @@ std::int64_t FirstColumn(const std::vector<bool>& columns)
     return -1;
 }
 
+// The rows past the count, deleted ones aside, repeat byte for byte and in
+// order the last records the count holds: a PACK moved them down, wrote its
+// count and stopped before it cut the file. Only where two rows or more
+// repeat, and they are not all alike (a table of identical rows tells
+// nothing), is that the reading; one row, or rows all alike, may as well
+// have been appended twice: refused.
+bool LookForLeftovers(TPass& pass, std::int64_t lastData)
+{
+    const std::int64_t size = pass.Size, rows = lastData + 1 - pass.Vouched;
+    TJudgement& result = pass.Result;
+    // Records out of their forms are not where the sizes put them: what
+    // they repeat tells nothing then.
+    if (rows < 1 || size < 2 || result.Records.Kind != rfNone || result.Unfinished >= 0 || result.Forms.Failures > 0 ||
+        rows * size > LargestRead || rows > pass.Vouched)
+        return true;
+    std::vector<unsigned char> past(static_cast<std::size_t>(rows * size));
+    if (pass.Reader.ReadAt(pass.SlotOffset(pass.Vouched), past.data(), past.size()) != static_cast<long>(past.size()))
+        return false;
+    std::vector<const unsigned char*> kept;
+    for (std::int64_t k = 0; k < rows; k++)
+        if (past[k * size] != '*')
+            kept.push_back(past.data() + k * size);
+    std::int64_t repeats = static_cast<std::int64_t>(kept.size());
+    if (repeats == 0)
+        return true;
+    std::vector<unsigned char> before(static_cast<std::size_t>(repeats * size));
+    std::int64_t first = pass.Vouched - repeats;
+    if (pass.Reader.ReadAt(pass.SlotOffset(first), before.data(), before.size()) != static_cast<long>(before.size()))
+        return false;
+    bool alike = true;
+    for (std::int64_t k = 0; k < repeats; k++) {
+        if (std::memcmp(kept[k], before.data() + k * size, static_cast<std::size_t>(size)) != 0)
+            return true;
+        alike = alike && std::memcmp(kept[k], kept[0], static_cast<std::size_t>(size)) == 0;
+    }
+    if (repeats < 2 || alike) {
+        Refuse(pass, rfRepeatedRows, pass.Vouched, pass.SlotOffset(pass.Vouched));
+        return true;
+    }
+    // Their flags confirmed the table as records; they are none.
+    for (std::int64_t k = 0; k < rows; k++)
+        result.Flags.Confirmed -= RealFlag(past[k * size]);
+    result.Leftovers = rows;
+    result.Dropped = pass.Whole - pass.Vouched;
+    return true;
+}
+
 bool JudgeEnd(TPass& pass, std::int64_t fileSize)
 {
     std::int64_t lastData = 0;
@@ -590,7 +808,7 @@ bool JudgeEnd(TPass& pass, std::int64_t fileSize)
         return false;
     pass.Result.Dropped = pass.Whole - 1 - std::max(lastData, pass.Vouched - 1);
     if (!LookPastCount(pass, pass.Vouched, lastData) || !LookAtTail(pass, fileSize) ||
-        !LookAtEndMark(pass, fileSize))
+        !LookAtEndMark(pass, fileSize) || !LookForLeftovers(pass, lastData))
         return false;
     // An end mark with nothing after it is just where the table ends.
     pass.Result.EndMarkAhead = pass.Result.EndMarkAhead && lastData >= pass.Vouched;
@@ -598,9 +816,9 @@ bool JudgeEnd(TPass& pass, std::int64_t fileSize)
     return true;
 }
 
-void StartModel(TJudgement& result, const TDbfHeader& header, const TFieldList& fields)
+void StartModel(TJudgement& result, const TFieldList& fields)
 {
-    result.Model.DataEndsFrom = header.RecordSize;
+    result.Model.Habits.assign(fields.All.size() + 1, TFieldHabit());
     result.Model.TextValues.assign(fields.Texts.size(), 0);
     result.Model.TextLeadingBlanks.assign(fields.Texts.size(), 0);
 }
@@ -613,14 +831,17 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
     TJudgement result;
     if (header.RecordSize == 0 || fileSize < header.HeaderSize)
         return result;
-    StartModel(result, header, fields);
+    StartModel(result, fields);
     TPass pass(header, reader, fields, result, fileSize);
     if (!LookAtVouched(pass, 0, pass.Vouched)) {
         result.Read = false;
         return result;
     }
     TRecordModel& model = result.Model;
-    model.ZerosMayBeRecord = model.DataEndsFrom <= 1 || !RunCoversText(pass, 1);
+    bool text = !fields.Found;
+    for (const TFormField& field : fields.All)
+        text = text || TextField(field);
+    model.ZerosMayBeRecord = pass.ZerosRecord || !text;
     result.Read = JudgeEnd(pass, fileSize);
     LookForMovedRecords(pass);
     if (pass.ZeroFlagSamples >= 2) {

@@ -41,19 +41,27 @@ struct TFormEvidence {
     std::int64_t FirstDenied = -1, FirstFailure = -1;
 };
 
-// What this table's own vouched records show of a record.
+// What this table's records show of one field's values: zeros and the end
+// mark as values, where its writer puts them there. Bytes the records hold
+// as values are never a sign of a write that never reached the disk.
+struct TFieldHabit {
+    bool AllZeros = false;         // a value of nothing but 0x00 (an empty one, some writers)
+    bool ZeroPadded = false;       // a value padded with 0x00 after its data
+    bool HoldsMark = false;        // a value holding the byte 0x1A
+};
+
+// What this table's own records show of a record: the vouched ones, and
+// (where the count vouches for few or none) the whole records past it.
 struct TRecordModel {
-    std::int64_t Records = 0;      // the vouched slots holding data that it was learned from
-    // The earliest column at which a record's closing run of 0x00 begins
-    // (its bytes after the last of its data); the record size where no
-    // record ends in zeros.
-    std::int64_t DataEndsFrom = 0;
+    std::int64_t Records = 0;      // the records it was learned from
     std::int64_t EndInMark = 0;    // records whose last byte is 0x1A
     bool HoldsMark = false;        // a sampled record holds a byte 0x1A
     // A flag followed by nothing but zeros may be a record: a record of this
     // table is all zeros after its flag (or, before any record is seen,
     // binary number fields make zeros values).
     bool ZerosMayBeRecord = false;
+    // Per field of the list (TFieldList::All), what its values hold.
+    std::vector<TFieldHabit> Habits;
     // Per character field, at the sampled slots: values that are not empty,
     // and those that begin with a blank.
     std::vector<std::int64_t> TextValues, TextLeadingBlanks;
@@ -65,9 +73,18 @@ struct TJudgement {
     TFormEvidence Forms;
     TRecordModel Model;
     // Whole slots past the count, at the end, that a repair drops: slots that
-    // hold no record, and one record its writer never finished.
+    // hold no record, one record its writer never finished, and the rows a
+    // PACK stopped before its end left behind.
     std::int64_t Dropped = 0;
     std::int64_t Kept = 0;         // whole slots less the dropped ones
+    // The record never finished that the repair drops: its slot, and where
+    // the bytes that never reached the disk begin (zeros, or the end mark);
+    // -1 when there is none.
+    std::int64_t Unfinished = -1, UnfinishedFrom = -1;
+    // Rows past the count that repeat, in order, the last records the count
+    // holds, deleted rows between them: what a PACK stopped before its end
+    // leaves. All of them are dropped; 0 when there are none.
+    std::int64_t Leftovers = 0;
     // Rows behind the writer's own end mark: the slot at the count begins
     // with 0x1A, and data follows it.
     bool EndMarkAhead = false;

@@ -16,8 +16,10 @@
 
 namespace {
 
-// Records whose flags alone must show a table with no field list to say so.
-const std::int64_t FlagsForATable = 3;
+// Records, kept by the repair, whose flags alone must show a table: one
+// with no field list, or a record size its fields do not settle. The bytes a
+// repair would cut never count.
+const std::int64_t RecordsToBelieve = 3;
 
 // In the sound tables of the corpus two values in a million lack their form,
 // and no table has more than one such: a table may keep a little junk (one
@@ -31,7 +33,7 @@ bool FormsConfirm(const TFormEvidence& forms)
 
 bool OneFlagConvention(const TFlagEvidence& flags)
 {
-    return flags.Denied < 0 && (flags.Confirmed == 0 || flags.ZeroFlags == 0);
+    return flags.Denied < 0 && (flags.Confirmed == 0 || flags.ZeroFlags == 0) && flags.FirstOtherFlag < 0;
 }
 
 // A refusal about a slot: where it begins and its number.
@@ -76,7 +78,7 @@ TRefusalReason RefusalByRecords(const TDbfHeader& header, std::int64_t newCount,
     const TJudgement& records = evidence.Records;
     const TFlagEvidence& flags = records.Flags;
     if (!evidence.Fields.Found) {
-        if (flags.Denied >= 0 || flags.ZeroFlags > 0 || flags.Confirmed < FlagsForATable) {
+        if (flags.Denied >= 0 || flags.ZeroFlags > 0 || flags.Confirmed < RecordsToBelieve) {
             TRefusalReason reason;
             reason.Kind = rfNotATable;
             return reason;
@@ -135,7 +137,8 @@ unsigned OtherReading(const TFieldList& fields, unsigned recordSize)
 bool FlagsConfirmSize(const TJudgement& records)
 {
     const TFlagEvidence& flags = records.Flags;
-    return OneFlagConvention(flags) && flags.Confirmed + flags.ZeroFlags >= 2 && FormsConfirm(records.Forms);
+    return OneFlagConvention(flags) && flags.Confirmed + flags.ZeroFlags >= RecordsToBelieve &&
+           FormsConfirm(records.Forms);
 }
 
 TRefusal RefusalBySize(const TDbfHeader& header, std::int64_t fileSize)

@@ -10,6 +10,10 @@ enum TRefusal {
     rfRecordSizeDenied, rfHeaderSizeDenied, rfFlagDenied, rfNotATable, rfDataAfterEndMark, rfNotWritable,
     rfNoLock, rfNoRecordThere, rfFieldsOutOfForm, rfZeroFlagsUnconfirmed, rfEndMarkInsideRecord,
     rfEmptyBeforeRecords, rfUnfinishedBeforeRecords, rfTailNotABeginning, rfRecordsMoved, rfFlagsEitherWay,
+    // Two readings of the same bytes, each a table's own: a complete record or
+    // one never finished; a record ending in 0x1A or the end mark after bytes
+    // lost; a record's beginning cut short or the end of one moved.
+    rfRecordOrUnfinished, rfEndMarkEitherWay, rfTailEitherWay, rfRepeatedRows,
 };
 
 // Where the record size is one of the fields' two readings and the flags do

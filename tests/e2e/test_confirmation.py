@@ -220,7 +220,9 @@ class Confirmation(ToolCase):
         undo = name + harness.UNDO_EXTENSION
         self.assertEqual(os.path.exists(self.path(undo)), after != data, outcome)
         if after != data:
-            self.assertTrue(out.endswith(harness.undo_note(name.encode())), out[-200:])
+            # The undo note, then the note on a record dropped that held data.
+            kept = re.sub(rb"  Note: records? \d+[^\r]*; the correction drops (it|them)\r\n$", b"", out)
+            self.assertTrue(kept.endswith(harness.undo_note(name.encode())), out[-200:])
             Confirmation.corrections += 1
         if after != data and UNDO_SAMPLE and Confirmation.corrections % UNDO_SAMPLE == 0:
             status, out, _ = self.run_tool(harness.UNDO_SWITCH, undo)
@@ -454,6 +456,97 @@ class Confirmation(ToolCase):
             b"  Cannot correct: from record 52 on (offset 2188), field CODE begins with a blank, which it never does "
             b"in the records before: the records may have moved", lost))
 
+
+    def test_writer_habits_never_cost_a_record(self):
+        """Each habit once taken for damage: NUL padding, empty numbers as
+        NULs, 0x1A as a value, no end byte, a record size one bit too large,
+        long records, a count of 0, a PACK stopped part way, bytes lost where
+        no end byte shows it."""
+        def raw(columns, records, count=None, end=True, version=3, area=b""):
+            hsize = 32 + 32 * len(columns) + 1 + len(area)
+            rsize = 1 + sum(length for _, _, length in columns)
+            body = header(len(records) if count is None else count, hsize, rsize, version) + b"\0" * 20
+            for name, kind, length in columns:
+                body += name.ljust(11, b"\0") + kind + b"\0" * 4 + bytes([length, 0]) + b"\0" * 14
+            body += b"\r" + area + b"".join(records)
+            return body + (b"\x1a" if end else b"")
+
+        def counted(data, count):
+            return data[:4] + struct.pack("<i", count) + data[8:]
+
+        nul = lambda text, n: text.ljust(n, b"\0")
+        # Text padded with NULs; one complete record appended, the count old.
+        padded = [(b"ADA", b"LONDON"), (b"ALAN", b"WILMSLOW"), (b"GRACE", b"NEW YORK"), (b"DAN", b"ROME")]
+        columns = ((b"NAME", b"C", 10), (b"CITY", b"C", 10))
+        nul_text = raw(columns, [b" " + nul(a, 10) + nul(b, 10) for a, b in padded])
+        # spatialite: numbers left-aligned and NUL-padded, an empty one all
+        # NULs, the count lowered by one flipped bit (5 to 4).
+        columns = ((b"name", b"C", 5), (b"born", b"C", 10), (b"qty", b"N", 18))
+        spatial = raw(columns, [b" " + n.ljust(5) + b.ljust(10) + nul(q, 18) for n, b, q in
+                                [(b"Ada", b"1815-12-10", b"36"), (b"Alan", b" " * 10, b"41"),
+                                 (b"Grace", b"1906-12-09", b""), (b"Ed", b" " * 10, b"72"),
+                                 (b"Bar", b"1940-01-01", b"")]])
+        # Visual FoxPro (backlink area, an integer, the null flags), no end
+        # byte, as python-dbf leaves it; the record appended ends in 0x1A.
+        columns = ((b"NAME", b"C", 10), (b"N", b"I", 4), (b"_NullFlags", b"0", 1))
+        foxpro = raw(columns, [b" " + name.ljust(10) + struct.pack("<i", n) + flags for name, n, flags in
+                               [(b"ada", 36, b"\0"), (b"alan", 41, b"\x02"), (b"grace", 85, b"\0"),
+                                (b"dan", 7, b"\x1a")]], end=False, version=0x30, area=b"\0" * 263)
+        nullchar = open(os.path.join(CORPUS, "files", "DbfDataReader__test_fixtures_dbase_03_nullchar.dbf"),
+                        "rb").read()
+        # Records of 9001 bytes: a page lost inside the third, the count old.
+        columns = tuple((b"T%d" % i, b"C", 250) for i in range(36))
+        rows = [b" " + bytes([0x41 + r]) * 9000 for r in range(3)]
+        long_rows = raw(columns, rows, count=2)
+        lost = 1185 + 2 * 9001
+        page = (lost // 4096 + 1) * 4096
+        long_lost = long_rows[:page] + b"\0" * 4096 + long_rows[page + 4096:]
+        # pyshp sets the count on closing: 0, four records, a fifth whose
+        # fields after its name never reached the disk.
+        columns = ((b"NAME", b"C", 10), (b"PLACE", b"C", 20), (b"QTY", b"N", 5), (b"BORN", b"D", 8),
+                   (b"OK", b"L", 1))
+        people = [b" " + n.ljust(10) + p.ljust(20) + q.rjust(5) + d + b"T" for n, p, q, d in
+                  [(b"Ada", b"London", b"3", b"18151210"), (b"Alan", b"Wilmslow", b"12", b"19120623"),
+                   (b"Grace", b"New York", b"7", b"19061209"), (b"Edsger", b"Nuenen", b"44", b"19300511")]]
+        whole = raw(columns, people, end=False)
+        count_zero = counted(whole, 0) + b" Eve       " + b"\0" * 34
+        # A PACK of ten rows, three deleted (2, 5, 8), that wrote its count
+        # and stopped before it cut the old rows 7 to 9.
+        columns = ((b"NAME", b"C", 10), (b"AGE", b"N", 3))
+        ten = [b"*" if r in (2, 5, 8) else b" " for r in range(10)]
+        ten = [flag + (b"Person %d" % r).ljust(10) + (b"%d" % (20 + r)).rjust(3) for r, flag in enumerate(ten)]
+        packed = [row for row in ten if row[:1] == b" "]
+        pack = raw(columns, packed + ten[7:], count=7)
+        # One field C19 (records of 20), the record size read as 24.
+        one = raw(((b"NAME", b"C", 19),), [b" " + b"first".ljust(19), b" " + b"second".ljust(19)], count=1)
+        wrong_size = one[:10] + struct.pack("<H", 24) + one[12:]
+        table1 = open(os.path.join(CORPUS, "files", "CodeBase-for-DBF__CodeBaseServer2020_development_cblinux_"
+                                   "table1.dbf"), "rb").read()
+        at = 584 + 3 * 88 + 20
+        cases = [
+            ("NUL-padded text, a record appended", counted(nul_text, 3), nul_text),
+            ("empty numbers as NULs, the count a bit low", counted(spatial, 4), spatial),
+            ("Visual FoxPro, a record ending in 0x1A appended", counted(foxpro, 3), foxpro[:-1] + b"\x1a\x1a"),
+            ("a record ending in 0x1A, the end byte lost", nullchar[:-1], nullchar),
+            ("a page lost inside a long record", long_lost, long_rows[:lost] + b"\x1a"),
+            ("count 0, the last record's fields never written", count_zero, counted(whole, 4) + b"\x1a"),
+            ("a PACK stopped before its end", pack, raw(columns, packed)),
+            ("a record size one bit too large", wrong_size, None),
+            ("bytes lost in a record, no end byte", table1[:at] + table1[at + 44:], None),
+        ]
+        for name, data, mended in cases:
+            with self.subTest(name):
+                last, after = self.repair(data)
+                if mended is None:
+                    self.assertTrue(last.startswith(b"  Cannot correct: "), last)
+                    self.assertEqual(after, data)
+                else:
+                    self.assertEqual((last, after), (CORRECTED, mended))
+        # A file that is not a table: the tool's own test runner's language.
+        with open(subprocess.__file__, "rb") as f:
+            source = f.read()
+        last, after = self.repair(source, "sp.py")
+        self.assertEqual(after, source, last)
 
 
 if __name__ == "__main__":

@@ -41,9 +41,12 @@ DENIED = {
         b"Cannot correct: the table's field list cannot be read, and its records' flags would stand as well one "
         b"byte away (at offset 255): nothing confirms where the records start",
     # No end byte, and its last record's last byte is 0x1A where no other
-    # record's is: the end mark over a byte lost, or the record's own.
+    # record's is: the end mark over a byte lost, or the record's own. Two
+    # records teach nothing of how a name begins: both readings remain.
     "mapshaper__test_data_dbf_POLYGON.dbf":
-        b"Cannot correct: the table's own end-of-file mark at offset 574 stands inside a record, not where one ends",
+        b"Cannot correct: the last record, at offset 320, reads two ways: a record whose last byte is 0x1A, with the "
+        b"table's end-of-file byte missing, or a record that bytes lost before it moved, with the end mark at offset "
+        b"574 after it",
 }
 # Under wine every run costs a process start of its own: a sample is enough.
 SAMPLE = 7 if harness.WINDOWS else 1

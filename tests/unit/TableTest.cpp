@@ -193,7 +193,8 @@ TEST(Judge, FlagsWhereTheSizesPutThem)
         {"a slot that holds nothing witnesses nothing", 3, 8, Zero + " APPENDX", 5, 4, 0, -1, false},
         {"zero flag with data", 3, 8, std::string("\0APPENDX", 8), 4, 3, 1, -1, false},
         {"a wrong stride", 3, 9, "", 2, 1, 0, 1, false},
-        {"a partial record is a slot too", 3, 8, " PART", 3, 4, 0, -1, false},
+        // The bytes a repair cuts never confirm a table: its flag counts for nothing.
+        {"a partial record confirms nothing", 3, 8, " PART", 3, 3, 0, -1, false},
         {"a partial record out of place", 3, 8, "ART\x1a", 3, 3, 0, 3, false},
         {"end mark where the count ends", 2, 8, "", 3, 2, 0, 2, true},
         {"packed: the end mark over an old row", 2, 8, "\x1a", 3, 2, 0, 2, true},
