@@ -257,10 +257,11 @@ def damaged_copies(habit):
     for bit in range(4):
         flipped = struct.unpack("<i", head[4:8])[0] ^ (1 << bit)
         yield Copy("count bit %d flipped" % bit, head[:4] + struct.pack("<i", flipped) + body[8:] + end, head, kept)
-    # Bytes lost inside a record in the middle (a bad sector, a botched
-    # copy): every record behind it moved, which no new count mends.
-    at = habit.hsize + (n // 2) * rsize + rsize // 3
-    for lost in sorted({1, rsize // 2, 44 % rsize or 1}):
+    # Bytes lost inside a record before the last (a bad sector, a botched
+    # copy): every record behind it moved, which no new count mends. (Lost
+    # inside the last record, they leave what a torn record leaves.)
+    at = habit.hsize + ((n - 1) // 2) * rsize + rsize // 3
+    for lost in sorted({1, rsize // 2, 44 % rsize or 1}) if n >= 2 else ():
         yield Copy("%d bytes lost in a record" % lost, body[:at] + body[at + lost:] + end, head, None)
     # Whole records appended, the count not raised, with and without the end
     # mark after them; for a count of 0, the table as the writer left it.
@@ -356,7 +357,7 @@ class Habits(ToolCase):
     def test_the_faults_by_name(self):
         """The damage users met, each as small as it comes: (what, bytes,
         the table due, the outcomes allowed)."""
-        restored, either, stays = {"restored"}, {"restored", "refused"}, {"refused", "left"}
+        either, stays = {"restored", "refused"}, {"refused", "left"}
         cases = []
         # A Python source is no table, whatever its first bytes read as.
         with open(os.path.join(os.path.dirname(subprocess.__file__), "subprocess.py"), "rb") as f:
@@ -382,13 +383,15 @@ class Habits(ToolCase):
         body, more = vfp.body(4), vfp.appended(1)[0]
         cases.append(("Visual FoxPro, null flags 0x1A appended, no end mark", body + more,
                       body[:4] + struct.pack("<i", 5) + body[8:] + more + b"\x1a", either))
-        # Tables of the corpus whose only fault is the missing end byte.
+        # Tables of the corpus whose last record ends in 0x1A, without their
+        # end byte: the table whole, or the last record a byte short with
+        # the end mark after it; never a cut.
         for name in ("DbfDataReader__test_fixtures_dbase_03_nullchar.dbf", "mapshaper__test_data_dbf_POLYGON.dbf"):
             with open(os.path.join(CORPUS, name), "rb") as f:
                 table = f.read()
             count, hsize, rsize = struct.unpack("<iHH", table[4:12])
             whole = table[:hsize + count * rsize]
-            cases.append((name + " without its end byte", whole, whole + b"\x1a", restored))
+            cases.append((name + " without its end byte", whole, whole + b"\x1a", either))
         # One field C 19, records of 20; the header's record size 24, 28 or
         # 36 (bits flipped), its count 1; two records: no size the bytes confirm.
         for rsize in (24, 28, 36):
@@ -406,12 +409,12 @@ class Habits(ToolCase):
                       body[:4] + struct.pack("<i", 4) + body[8:] + b"\x1a", either))
         # PACK stopped: the copies of the generator hold the rest.
         # CodeBase's table1.dbf (eight records, no end byte), 44 bytes lost
-        # inside a record: the records behind it moved.
+        # inside a record before the last: the records behind it moved.
         with open(os.path.join(CORPUS, "CodeBase-for-DBF__CodeBaseServer2020_development_cblinux_table1.dbf"),
                   "rb") as f:
             table = f.read()
         count, hsize, rsize = struct.unpack("<iHH", table[4:12])
-        for record in range(count):
+        for record in range(count - 1):
             for offset in (1, 22, 44, 66):
                 at = hsize + record * rsize + offset
                 cases.append(("table1.dbf, 44 bytes lost at %d of record %d" % (offset, record + 1),
