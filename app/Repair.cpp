@@ -96,6 +96,21 @@ static const char* RefusalWords(const TRefusalReason& reason)
     return "";
 }
 
+// Words with %1 to %4 put in from numbers, %0 from name.
+static std::string SayWords(const char* words, const std::int64_t numbers[4], const std::string& name)
+{
+    std::string text;
+    for (const char* at = words; *at; at++) {
+        if (at[0] == '%' && at[1] == '0')
+            text += name, at++;
+        else if (at[0] == '%' && at[1] >= '1' && at[1] <= '4')
+            text += std::to_string(numbers[*++at - '1']);
+        else
+            text += *at;
+    }
+    return text;
+}
+
 std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
 {
     std::int64_t numbers[4] = {reason.Offset, reason.Record, reason.From, 0};
@@ -123,30 +138,23 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
     default:
         break;
     }
-    std::string text;
-    for (const char* at = RefusalWords(reason); *at; at++) {
-        if (at[0] == '%' && at[1] == '0')
-            text += reason.Field, at++;
-        else if (at[0] == '%' && at[1] >= '1' && at[1] <= '4')
-            text += std::to_string(numbers[*++at - '1']);
-        else
-            text += *at;
-    }
-    return text;
+    return SayWords(RefusalWords(reason), numbers, reason.Field);
 }
 
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
 {
     std::int64_t first = VouchedSlots(header) + 1;
-    if (judgement.Leftovers > 0)
-        return "Note: records " + std::to_string(first) + " to " + std::to_string(first + judgement.Leftovers - 1) +
-               ", past the header's count, repeat the last records it counts, as rows a PACK left behind do; the "
-               "correction drops them";
-    if (judgement.Unfinished >= 0)
-        return "Note: record " + std::to_string(judgement.Unfinished + 1) + ", at offset " +
-               std::to_string(header.HeaderSize + judgement.Unfinished * header.RecordSize) +
-               ", was never finished: its bytes from offset " + std::to_string(judgement.UnfinishedFrom) +
-               " never reached the disk; the correction drops it";
+    if (judgement.Leftovers > 0) {
+        const std::int64_t numbers[4] = {first, first + judgement.Leftovers - 1, 0, 0};
+        return SayWords("Note: records %1 to %2, past the header's count, repeat the last records it counts, as rows "
+                        "a PACK left behind do; the correction drops them", numbers, "");
+    }
+    if (judgement.Unfinished >= 0) {
+        const std::int64_t numbers[4] = {header.HeaderSize + judgement.Unfinished * header.RecordSize,
+                                         judgement.Unfinished + 1, judgement.UnfinishedFrom, 0};
+        return SayWords("Note: record %2, at offset %1, was never finished: its bytes from offset %3 never reached "
+                        "the disk; the correction drops it", numbers, "");
+    }
     return "";
 }
 

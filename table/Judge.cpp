@@ -656,14 +656,17 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
         Refuse(pass, rfTailNotABeginning, pass.Whole, start, reason);
         return true;
     }
-    // The count vouches for more records than the file holds, and the bytes
-    // run to its end: the beginning of a record a crash cut short (its
-    // count raised first), or the last record's end, where bytes lost
-    // before it moved it and its end byte is gone. Where the file's last
-    // record-size bytes read as a record of this table too, both remain.
-    if (end == length && pass.Whole < VouchedSlots(pass.Header) && pass.Whole > 0) {
+    // The count vouches for more records than the file holds: the bytes are
+    // the beginning of a record a crash cut short (its count raised first),
+    // or the last record's end, moved by bytes lost before it (its end mark
+    // after it, or gone). Where the record-size bytes before the file's
+    // final end marks read as a record of this table too, both remain.
+    std::int64_t marks = length;
+    while (marks > end && bytes[marks - 1] == 0x1A)
+        marks--;
+    if (marks == DataEnd(bytes, marks) && pass.Whole < VouchedSlots(pass.Header) && pass.Whole > 0) {
         std::vector<unsigned char> last(static_cast<std::size_t>(pass.Size));
-        std::int64_t at = fileSize - pass.Size;
+        std::int64_t at = start + marks - pass.Size;
         if (pass.Reader.ReadAt(at, last.data(), last.size()) != static_cast<long>(last.size()))
             return false;
         TRefusalReason other;

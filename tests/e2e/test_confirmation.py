@@ -480,11 +480,11 @@ class Confirmation(ToolCase):
         columns = ((b"NAME", b"C", 10), (b"CITY", b"C", 10))
         nul_text = raw(columns, [b" " + nul(a, 10) + nul(b, 10) for a, b in padded])
         # spatialite: numbers left-aligned and NUL-padded, an empty one all
-        # NULs, the count lowered by one flipped bit (5 to 4).
+        # NULs (the last record's), the count lowered by one flipped bit.
         columns = ((b"name", b"C", 5), (b"born", b"C", 10), (b"qty", b"N", 18))
         spatial = raw(columns, [b" " + n.ljust(5) + b.ljust(10) + nul(q, 18) for n, b, q in
                                 [(b"Ada", b"1815-12-10", b"36"), (b"Alan", b" " * 10, b"41"),
-                                 (b"Grace", b"1906-12-09", b""), (b"Ed", b" " * 10, b"72"),
+                                 (b"Grace", b"1906-12-09", b"7"), (b"Ed", b" " * 10, b"72"),
                                  (b"Bar", b"1940-01-01", b"")]])
         # Visual FoxPro (backlink area, an integer, the null flags), no end
         # byte, as python-dbf leaves it; the record appended ends in 0x1A.
@@ -517,12 +517,16 @@ class Confirmation(ToolCase):
         ten = [flag + (b"Person %d" % r).ljust(10) + (b"%d" % (20 + r)).rjust(3) for r, flag in enumerate(ten)]
         packed = [row for row in ten if row[:1] == b" "]
         pack = raw(columns, packed + ten[7:], count=7)
-        # One field C19 (records of 20), the record size read as 24.
-        one = raw(((b"NAME", b"C", 19),), [b" " + b"first".ljust(19), b" " + b"second".ljust(19)], count=1)
+        # One field C19 (records of 20), the record size read as 24: the
+        # bytes to be cut begin with a blank, as a flag would.
+        one = raw(((b"NAME", b"C", 19),), [b" " + b"first".ljust(19), b" " + b"abc def".ljust(19)], count=1)
         wrong_size = one[:10] + struct.pack("<H", 24) + one[12:]
         table1 = open(os.path.join(CORPUS, "files", "CodeBase-for-DBF__CodeBaseServer2020_development_cblinux_"
                                    "table1.dbf"), "rb").read()
-        at = 584 + 3 * 88 + 20
+        # CodeBase's table1 (no end byte) with 44 bytes lost inside its fifth
+        # record: the bytes after the last whole slot begin as a record, and
+        # are the last record's end as well.
+        at = 584 + 4 * 88 + 30
         cases = [
             ("NUL-padded text, a record appended", counted(nul_text, 3), nul_text),
             ("empty numbers as NULs, the count a bit low", counted(spatial, 4), spatial),
@@ -533,6 +537,7 @@ class Confirmation(ToolCase):
             ("a PACK stopped before its end", pack, raw(columns, packed)),
             ("a record size one bit too large", wrong_size, None),
             ("bytes lost in a record, no end byte", table1[:at] + table1[at + 44:], None),
+            ("bytes lost in a record, the end byte after it", table1[:at] + table1[at + 44:] + b"\x1a", None),
         ]
         for name, data, mended in cases:
             with self.subTest(name):

@@ -291,7 +291,7 @@ class JsonLines(Folder):
         self.assertEqual((status, err), (0, b""))
         self.assertEqual(out, b'{"name":"T.DBF","outcome":"sound","header_count":3,"count_found":3,'
                               b'"bytes_left_over":0,"size_before":410,"size_after":410,"refusal":null,'
-                              b'"shapes":null,"reason":null,"undo":null}\n'
+                              b'"shapes":null,"reason":null,"undo":null,"dropped":null}\n'
                               b'{"tables":1,"sound":1,"corrected":0,"not corrected":0,"refused":0,'
                               b'"not opened or read":0,"failed while correcting":0,"status":0}\n')
         # The usage is for a person, JSON or not.
