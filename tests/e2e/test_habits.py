@@ -9,8 +9,10 @@ that the writer sets only when it closes the table, no end mark, records over
 Each is damaged as a crash leaves a table: whole records appended with the
 count old; a record appended and torn after each of its bytes; a page lost,
 zeros from a 512-byte boundary of the file (or from where the file ended) to
-the end of the record being written; a PACK stopped before its end. hdrmend
-/F then must hold to the invariants:
+the end of the record being written; a PACK stopped before its end; and as
+disks and copies do: a bit of the count flipped, bytes lost inside a record
+(the records behind it moved: no correction mends that). hdrmend /F then
+must hold to the invariants:
   - a record written whole is never cut;
   - a record whose end never reached the disk is never kept;
   - where it keeps the table as it was, a refusal says "Cannot correct:";
@@ -18,7 +20,9 @@ the end of the record being written; a PACK stopped before its end. hdrmend
     whole records, their bytes, one end mark after them.
 The tally (restored, refused, left, harmed) per habit and per damage goes
 to standard error, and to habits-tally.txt beside the tool. A refusal is
-never harm: where the bytes allow both readings it is the answer due."""
+never harm: where the bytes allow both readings it is the answer due.
+
+Then the damage users met, by name, as small fixtures."""
 import os
 import random
 import re
