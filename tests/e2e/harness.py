@@ -197,13 +197,13 @@ def octave_missing():
     return None if proc.stdout.split() == [b"2"] else "needs octave-io (Debian package octave-io)"
 
 
-def dbfread_records(path):
+def dbfread_records(path, **options):
     """The records python3-dbfread reads, as lists of values. It reads only
     records flagged ' ' (and '*' as deleted ones): a table whose first record
     is flagged 0x00, as octave-io flags every record, is read under that flag
-    by the reader's own loop."""
+    by the reader's own loop. `options` go to dbfread.DBF."""
     import dbfread
-    table = dbfread.DBF(path)
+    table = dbfread.DBF(path, **options)
     with open(path, "rb") as f:
         f.seek(table.header.headerlen)
         flagged_zero = f.read(1) == b"\0"

@@ -36,6 +36,8 @@ MORE = [("Donald", 86), ("Niklaus", 89), ("Frances", 88)]
 # octave-io writes all its records at once: enough of them that a power cut
 # tears that write at 512 bytes.
 OCTAVE_ROWS = [(n, a + k) for k in (0, 100) for n, a in ROWS + MORE]
+# So do spatialite, R and pyshp, through a buffer of 4 KiB or more.
+MANY_ROWS = [(n[:6] + str(k), a + k) for k in range(0, 800, 100) for n, a in ROWS + MORE]
 # Under wine every run starts a process of its own: a sample of the states.
 SAMPLE = 9 if harness.WINDOWS else 1
 
@@ -48,6 +50,76 @@ def dbf_writer(rows, new=True):
             "t.open(mode=dbf.READ_WRITE)\n"
             "for r in %r: t.append(r)\n"
             "t.close()\n" % (fields, rows), "T.DBF"]
+
+
+def spatialite_setup(rows):
+    """A database of spatialite's shell (spatialite-bin) holding rows; its
+    .dumpdbf writes them as a table."""
+    values = ", ".join("('%s', %d)" % r for r in rows)
+    return ["spatialite", "x.sqlite", "create table t (name text, age integer); insert into t values %s;" % values]
+
+
+def r_writer(rows):
+    """R's foreign::write.dbf (r-cran-foreign)."""
+    return ["Rscript", "--vanilla", "-e", "foreign::write.dbf(data.frame(name = c(%s), age = c(%s)), 'T.dbf')" % (
+        ", ".join('"%s"' % n for n, _ in rows), ", ".join("%dL" % a for _, a in rows))]
+
+
+def xbase_writer(rows, new=True):
+    """Perl's XBase module (libdbd-xbase-perl): a new table, or records
+    appended to one."""
+    opening = ('XBase->create(name => "T.dbf", field_names => ["NAME", "AGE"], field_types => ["C", "N"], '
+               'field_lengths => [10, 3], field_decimals => [0, 0])' if new else 'XBase->new("T.dbf")')
+    return ["perl", "-MXBase", "-e",
+            "my $t = %s or die XBase->errstr; for my $r (%s) { $t->set_record($t->last_record + 1, @$r) or die } "
+            "$t->close;" % (opening, ", ".join('["%s", %d]' % r for r in rows))]
+
+
+def pyshp_writer(rows):
+    """pyshp (python3-pyshp): a shapefile of null shapes, its table T.dbf."""
+    return [sys.executable, "-c",
+            "import shapefile\n"
+            "w = shapefile.Writer('T', shapeType=shapefile.NULL)\n"
+            "w.field('NAME', 'C', 10)\n"
+            "w.field('AGE', 'N', 3, 0)\n"
+            "for r in %r:\n"
+            "    w.null()\n"
+            "    w.record(*r)\n"
+            "w.close()\n" % (rows,)]
+
+
+def shapelib_setup(folder, rows):
+    """A table of shapelib's dbfcreate and dbfadd (Debian package shapelib)."""
+    subprocess.run(["dbfcreate", "T", "-s", "NAME", "10", "-n", "AGE", "3", "0"], cwd=folder, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name, age in rows:
+        subprocess.run(["dbfadd", "T", name, str(age)], cwd=folder, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+# What each of the further writers needs: (Debian package, a command that
+# succeeds where it is installed).
+NEEDS = {
+    "spatialite-bin": ("spatialite-bin", ["spatialite", "-version"]),
+    "r-cran-foreign": ("r-base-core and r-cran-foreign", ["Rscript", "--vanilla", "-e", "library(foreign)"]),
+    "libdbd-xbase-perl": ("libdbd-xbase-perl", ["perl", "-MXBase", "-e", "1"]),
+    "python3-pyshp": ("python3-pyshp", [sys.executable, "-c", "import shapefile"]),
+    "shapelib": ("shapelib", ["dbfcreate"]),
+}
+
+
+def writer_missing(name):
+    """Why the writer of that name cannot run here, or None."""
+    need = NEEDS.get(name.split()[0].rstrip(","))
+    if need is None:
+        return None
+    package, probe = need
+    try:
+        ok = subprocess.run(probe, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            timeout=120).returncode in ((0, 1) if probe == ["dbfcreate"] else (0,))
+    except OSError:
+        ok = False
+    return None if ok else "needs " + package
 
 
 def csv_file(folder, name, rows):
@@ -68,7 +140,7 @@ def trace(command, folder, target, env=None, any_status=False):
             before = f.read()
     log = os.path.join(folder, "strace.log")
     proc = subprocess.run(["strace", "-xx", "-s", "1000000", "-o", log, "-e",
-                           "trace=open,openat,creat,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,dup,dup2,"
+                           "trace=open,openat,creat,read,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,dup,dup2,"
                            "dup3"] + command, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                           env=dict(os.environ, **(env or {})))
     # The tool's own statuses are fsck's bits; anything else is strace's or a crash.
@@ -98,6 +170,10 @@ def trace(command, folder, target, env=None, any_status=False):
             fds.discard(fd)
         elif name == "lseek":
             positions[fd] = result
+        elif name == "read":
+            # A stream opened for update (R's foreign, through stdio) seeks
+            # to a block's start and reads it before it writes.
+            positions[fd] += result
         elif name in ("write", "pwrite64"):
             data = text(re.search(r'"((?:\\x[0-9a-f]{2})*)"', args).group(1))[:result]
             at = int(args.rsplit(",", 1)[1]) if name == "pwrite64" else positions[fd]
@@ -168,11 +244,19 @@ def mended(data):
     return data[:4] + struct.pack("<i", kept) + data[8:hsize + kept * rsize] + b"\x1a"
 
 
+if dbf is not None:
+    class NulPadded(dbfread.FieldParser):
+        """spatialite writes a number left-aligned, NULs after it, which
+        dbfread's own parser does not take for a number."""
+        def parseN(self, field, data):
+            return super().parseN(field, data.replace(b"\0", b" "))
+
+
 def records_by_readers(path):
     """The records as dbfread and as GDAL read them; each must read them all.
     Numbers come as numbers or as text, blanks as None or empty text."""
     value = lambda v: None if v is None or str(v).strip() == "" else int(v)
-    by_dbfread = [((r[0] or "").strip(), value(r[1])) for r in harness.dbfread_records(path)]
+    by_dbfread = [((r[0] or "").strip(), value(r[1])) for r in harness.dbfread_records(path, parserclass=NulPadded)]
     source = ogr.Open(path)
     layer = source.GetLayer(0)
     by_gdal = [((f.GetField(0) or "").strip(), value(f.GetField(1))) for f in layer]
@@ -191,12 +275,27 @@ class CrashStates(ToolCase):
             ("ogr2ogr -append", ["ogr2ogr", "-f", "ESRI Shapefile", "T.dbf", "a.csv"],
              ["ogr2ogr", "-append", "-f", "ESRI Shapefile", "T.dbf", "b.csv"], "T.dbf"),
             ("octave-io, new table", None, harness.octave_dbfwrite("T.DBF", ("NAME", "AGE"), OCTAVE_ROWS), "T.DBF"),
+            ("spatialite-bin .dumpdbf", spatialite_setup(MANY_ROWS),
+             ["spatialite", "x.sqlite", ".dumpdbf t T.dbf UTF-8"], "T.dbf"),
+            ("r-cran-foreign write.dbf", None, r_writer(MANY_ROWS), "T.dbf"),
+            ("libdbd-xbase-perl, new table", None, xbase_writer(ROWS), "T.dbf"),
+            ("libdbd-xbase-perl, appending", xbase_writer(ROWS[:2]), xbase_writer(MORE, new=False), "T.dbf"),
+            ("python3-pyshp, new table", None, pyshp_writer(MANY_ROWS), "T.dbf"),
+            ("shapelib dbfadd, appending", lambda folder: shapelib_setup(folder, ROWS),
+             ["dbfadd", "T", "Donald", "86"], "T.dbf"),
         ]:
+            why = writer_missing(name)
+            if why:
+                with self.subTest(writer=name):
+                    self.skipTest(why)
+                continue
             folder = self.path(re.sub(r"\W+", "-", name))
             os.mkdir(folder)
             csv_file(folder, "a.csv", ROWS)
             csv_file(folder, "b.csv", MORE)
-            if setup:
+            if callable(setup):
+                setup(folder)
+            elif setup:
                 subprocess.run(setup, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             before, ops = trace(command, folder, target, any_status=name.startswith("octave"))
             # Without octave-cli or its io package (strace cannot start the
@@ -214,7 +313,7 @@ class CrashStates(ToolCase):
         return runs
 
     def test_every_crash_state_of_real_writers(self):
-        checked = 0
+        checked, per_writer = 0, {}
         for writer, folder, target, before, ops in self.writers():
             final = apply(before, [op for op in ops if op[0] != "sync"])
             expected_rows = [(n, a) for n, a in records_by_readers(os.path.join(folder, target))[0]]
@@ -224,6 +323,7 @@ class CrashStates(ToolCase):
                     continue
                 with self.subTest(writer=writer, state=state):
                     checked += 1
+                    per_writer[writer] = per_writer.get(writer, 0) + 1
                     self.put("T.DBF", data)
                     status, out, err = self.run_tool("T.DBF", "/F")
                     self.assertEqual((status, err), (harness.status_for(out), b""))
@@ -253,7 +353,8 @@ class CrashStates(ToolCase):
                         for i, row in enumerate(by_dbfread):
                             self.assertIn(row, (expected_rows[i], ("", None)), i)
         self.assertGreater(checked, 60 // SAMPLE)
-        sys.stderr.write("%d crash states checked\n" % checked)
+        sys.stderr.write("%d crash states checked (%s)\n" % (
+            checked, ", ".join("%s: %d" % item for item in per_writer.items())))
 
     @unittest.skipIf(harness.WINDOWS, "strace follows the native binary")
     def test_power_cut_during_hdrmends_own_repair(self):
