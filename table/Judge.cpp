@@ -119,6 +119,7 @@ struct TPass {
     std::int64_t Stride;           // between the vouched slots sampled in the middle
     std::int64_t FieldsEnd;        // where the last field ends in the record
     std::int64_t Learned = 0;      // the vouched slots the model is learned from: [0, Learned)
+    std::int64_t JudgedLast = -1;  // the last slot holding data, vouched, judged a record and learned from
     bool ZerosRecord = false;      // a vouched record is all zeros after its flag
     std::vector<unsigned char> Buffer;
     int FirstKind = 0;             // of the first slot holding data: 1 blank or '*', 2 0x00, 3 other
@@ -553,10 +554,14 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     std::int64_t zerosFrom = pass.Size;
     TZeroRun zeros = marked ? zrUnwritten : JudgeZeros(pass, slot, index, zerosFrom);
     if (zeros == zrValues) {
-        JudgeSlot(pass, slot, pass.Size, index, false);
+        // A record the count vouches for teaches the model once judged whole.
+        bool vouched = index < pass.Vouched;
+        JudgeSlot(pass, slot, pass.Size, index, vouched);
+        if (vouched)
+            pass.JudgedLast = index;
         // A whole record past the count is a model too, where the count
         // vouches for few or none (a writer that sets it on closing).
-        if (NextFiller(slot + 1, slot + pass.Size) == slot + pass.Size)
+        if (!vouched && NextFiller(slot + 1, slot + pass.Size) == slot + pass.Size)
             model.Records++;
         return;
     }
@@ -720,7 +725,7 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
     for (std::int64_t at = slotStart + 1 - from; at < mark; at++)
         if (!Filler(pass.Buffer[at])) {
             // This slot is one of those that ends in 0x1A: another must too.
-            bool learnedIt = slot < pass.Learned && slotStart + size <= fileSize &&
+            bool learnedIt = (slot < pass.Learned || slot == pass.JudgedLast) && slotStart + size <= fileSize &&
                              pass.Buffer[slotStart + size - 1 - from] == 0x1A;
             if (pass.Result.Model.EndInMark - learnedIt >= 1)
                 break;

@@ -132,14 +132,15 @@ class Check(ToolCase):
 
     def test_files_around_2_and_4_gib_are_measured_exactly(self):
         # Sparse files: they take no disk. Where records are meant, the last
-        # whole slot holds data; where they are not, the slots beyond the
-        # header's count are a hole and hold no record.
+        # whole slot holds data (a consistent table also its end mark); where
+        # they are not, the slots are a hole and hold no record, the count's
+        # own too.
         # A header of 32 bytes holds no field list: nothing shows it is a table.
         # (header, size, offset of a record's data or None, error details or None)
         cases = [
             (header(29826161, hsize=54, rsize=72), 2 ** 31 - 1, None, None),
             (header(29826161, hsize=55, rsize=72), 2 ** 31, None, None),
-            (header(29826161, hsize=32, rsize=72), 2 ** 31, None, b"29826161(+23 bytes)"),
+            (header(29826161, hsize=32, rsize=72), 2 ** 31, None, b"0(+2147483615 bytes)"),
             (table(0, tail=b""), 2 ** 32 + 100, 193 + 59652321 * 72, b"59652322(+18 bytes)"),
         ]
         # Wine cannot tell a hole from data and reads all 4 GiB of it.
@@ -155,6 +156,10 @@ class Check(ToolCase):
                         f.write(b" " + b"R" * 71)
                 os.truncate(self.path("BIG.DBF"), size)
                 count, hsize, rsize = struct.unpack("<iHH", data[4:12])
+                if error is None:
+                    with open(self.path("BIG.DBF"), "r+b") as f:
+                        f.seek(size - 1 - rsize)
+                        f.write(b" " + b"R" * (rsize - 1) + b"\x1a")
                 status, out, _ = self.run_tool("BIG.DBF")
                 self.assertEqual(status, harness.status_for(out))
                 ending = (OK_LINE if error is None else ZEROS_FIRST if record_at == 193 + 59652321 * 72
@@ -170,7 +175,7 @@ class Check(ToolCase):
         os.truncate(self.path("W.DBF"), 292482898)
         status, out, _ = self.run_tool("W.DBF")
         self.assertEqual(out, HEAD + opened(b"W.DBF") +
-                         report(b"W.DBF", 70000, 193, 65535, 292482898, error=b"4463(+-1 bytes)") + NOT_A_TABLE)
+                         report(b"W.DBF", 70000, 193, 65535, 292482898, error=b"0(+292482704 bytes)") + NOT_A_TABLE)
 
 
 if __name__ == "__main__":

@@ -107,10 +107,30 @@ def torn_appends(sound, count, hsize, rsize, fixed):
             # zeros over binary fields only are values as well: a record.
             if lost <= k or zeros_are_values(sound, hsize, k, lost):
                 continue
-            # A slot the header vouches for is never dropped: only the old count.
-            if which == "old":
-                yield "half-written at %d" % k, head + half, RepairedOrRefused(fixed)
-                yield "half-written at %d then the end byte" % k, head + half + b"\x1a", RepairedOrRefused(fixed)
+            # The count raised first, as dBASE does: the half-written slot is
+            # the count's own, and dropped all the same.
+            yield "half-written at %d, count %s" % (k, which), head + half, RepairedOrRefused(fixed)
+            yield ("half-written at %d then the end byte, count %s" % (k, which), head + half + b"\x1a",
+                   RepairedOrRefused(fixed))
+
+
+def lost_at_the_end(sound, count, hsize, rsize):
+    """The length right, the count the writer's: the last page lost, zeros
+    from the last 512-byte boundary in the records to the end, the end byte
+    too. Only the records whose bytes all reached the disk are kept. (An
+    append torn after its flag, over the end byte, is torn_appends' tear at
+    1 with the old count.)"""
+    boundary = (len(sound) - 2) // 512 * 512
+    if boundary <= hsize + rsize:
+        return
+    kept = (boundary - hsize) // rsize
+    # Where the record the boundary cuts holds zeros there anyway, nothing of it was lost.
+    end = hsize + (kept + 1) * rsize
+    if not sound[boundary:end].strip(b"\0"):
+        kept += 1
+    lost = sound[:boundary] + b"\0" * (len(sound) - boundary)
+    yield "last page lost, count kept", lost, RepairedOrRefused(
+        sound[:4] + struct.pack("<i", kept) + sound[8:hsize + kept * rsize] + b"\x1a")
 
 
 def damaged_tables(sound):
@@ -147,6 +167,7 @@ def damaged_tables(sound):
             yield what + ", no end byte", data, None
     if rsize >= 2:
         yield from torn_appends(sound, count, hsize, rsize, fixed)
+        yield from lost_at_the_end(sound, count, hsize, rsize)
     # A field list that cannot be read (its descriptors overwritten), then a
     # header size one off, the count lowered by one: only flags are left to
     # say where the records start.
@@ -220,9 +241,11 @@ class Confirmation(ToolCase):
         undo = name + harness.UNDO_EXTENSION
         self.assertEqual(os.path.exists(self.path(undo)), after != data, outcome)
         if after != data:
-            # The undo note, then the note on a record dropped that held data.
-            kept = re.sub(rb"  Note: records? \d+[^\r]*; the correction drops (it|them)\r\n$", b"", out)
-            self.assertTrue(kept.endswith(harness.undo_note(name.encode())), out[-200:])
+            # The undo note, then notes on what the correction dropped or wrote back.
+            note = harness.undo_note(name.encode())
+            self.assertIn(note, out)
+            self.assertTrue(all(line.startswith(b"  Note: ") for line in
+                                out[out.rindex(note) + len(note):].split(b"\r\n") if line), out[-200:])
             Confirmation.corrections += 1
         if after != data and UNDO_SAMPLE and Confirmation.corrections % UNDO_SAMPLE == 0:
             status, out, _ = self.run_tool(harness.UNDO_SWITCH, undo)
@@ -245,10 +268,12 @@ class Confirmation(ToolCase):
                 outcome = ("restored" if after != data and after == must_leave else
                            "refused" if after == data and last.startswith(b"  Cannot correct: ") else
                            "left" if after == data else "harmed")
-                if consistent(data):
-                    if (last, after) != (CONSISTENT, data):
+                # A length that agrees with the count, where bytes moved: the
+                # check may find nothing, or refuse; never change it.
+                if consistent(data) and must_leave is None:
+                    if after != data or (last != CONSISTENT and not last.startswith(b"  Cannot correct: ")):
                         harmful.append(case)
-                    outcome = "sound"
+                    outcome = "sound" if last == CONSISTENT else "refused"
                 elif must_leave is None:
                     if (row["file"], what[len(MISPLACED):]) in UNSEEN:
                         outcome = "unseen"

@@ -67,16 +67,18 @@ CASES = [
     ("read@6", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("length@3", 0, notice(b"File read error"), DAMAGED, None),
     ("read@7", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
-    ("read@8", 0, notice(b"File read error"), DAMAGED, None),
-    ("read@9", 0, notice(b"File read error"), DAMAGED, None),
-    # A hole reported over the record the header does not count: the check
-    # takes the slot for one that holds nothing, the read before the cut finds
-    # the record.
-    ("ranges@1=hole", 0, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE, error=b"3(+80 bytes)") +
-     b"\r\n  File changed since the check, nothing corrected\r\n", DAMAGED, None),
-    # The undo file: the table is not touched before it is on the disk.
+    ("read@8", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("read@9", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@10", 0, notice(b"File read error"), DAMAGED, None),
     ("read@11", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@12", 0, notice(b"File read error"), DAMAGED, None),
+    # A hole reported over the whole table: the check takes every slot for
+    # one that holds nothing, the read before the cut finds the records.
+    ("ranges@1=hole", 0, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE, error=b"0(+296 bytes)") +
+     b"\r\n  File changed since the check, nothing corrected\r\n", DAMAGED, None),
+    # The undo file: the table is not touched before it is on the disk.
+    ("read@13", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@14", 0, notice(b"File read error"), DAMAGED, None),
     ("create@1", 0, no_undo(b"Input/output error"), DAMAGED, None),
     ("create@1=rofs", 0, no_undo(b"Permission denied"), DAMAGED, None),
     ("undowrite@1", 0, no_undo(b"No space left on device"), DAMAGED, None),

@@ -41,8 +41,11 @@ class Repair(ToolCase):
                 count = struct.unpack("<i", data[4:8])[0]
                 status, out, err = self.repair(data)
                 self.assertEqual((status, err), (harness.status_for(out), b""))
+                # F's record goes with a note that says so.
+                note = (b"  Note: record 1251, at offset 90193, was never finished: its bytes from offset 90264 never "
+                        b"reached the disk; the correction drops it\r\n" if name == "F" else b"")
                 self.assertEqual(out, HEAD + opened(b"T.DBF") + report(b"T.DBF", count, 193, 72, length, error=real)
-                                 + CORRECTED)
+                                 + CORRECTED + note)
                 fixed = self.get("T.DBF")
                 self.assertEqual((fixed[:12].hex().upper(), len(fixed)), (after, new_length))
                 self.assertEqual(fixed[12:-1], data[12:new_length - 1])
@@ -95,7 +98,8 @@ class Repair(ToolCase):
             ("only the flag bytes reached the disk", 1250, 1250, flag_only * 2 + b"\0", 1250, 144, 1250),
             ("appended records, then zeros", 1250, 1252, b"\x1a" + zero * 2, 1252, 144, 1252),
             ("blank record of spaces is a record", 1250, 1250, b" " * 72 + b"\x1a", 1251, 0, 1251),
-            ("slots the header vouches for stay", 1252, 1250, zero * 2 + b"\x1a\x1a", 1252, 1, 1252),
+            # The count raised over slots whose data never reached the disk.
+            ("slots the header vouches for go too", 1252, 1250, zero * 2 + b"\x1a\x1a", 1250, 145, 1250),
         ]
         for name, count, records, tail, shown, remainder, after in cases:
             with self.subTest(name):

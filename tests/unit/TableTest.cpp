@@ -60,7 +60,7 @@ static std::string Records(int count)
     return text;
 }
 
-TEST(Judge, DropsOnlyTrailingEmptySlotsBeyondTheHeadersCount)
+TEST(Judge, DropsOnlyTrailingEmptySlots)
 {
     const std::string Zero(8, '\0'), Pad(8, '\x1a'), FlagOnly = std::string(" ") + std::string(7, '\0');
     // {case, header's count, bytes after 3 records, empty slots}
@@ -73,8 +73,10 @@ TEST(Judge, DropsOnlyTrailingEmptySlotsBeyondTheHeadersCount)
         {"zero slot before a record stays", 3, Zero + " RECZORD", 0},
         {"zero flag with data is a record", 3, std::string("\0RECZORD", 8), 0},
         {"blank record of spaces is a record", 3, std::string(8, ' '), 0},
-        {"never below the header's count", 4, Zero + Zero, 1},
-        {"inside the header's count", 5, Zero + Zero, 0},
+        // The count's own slots at the end hold no record either: the count
+        // was raised before the data reached the disk.
+        {"the count's own empty slot", 4, Zero + Zero, 2},
+        {"inside the header's count", 5, Zero + Zero, 2},
         {"negative count counts as 0", -7, Zero, 1},
         {"data only in a slot's last byte", 3, Zero + std::string(7, '\0') + "x" + Zero + Zero, 2},
         {"a flag byte alone is no data", 3, Zero + std::string("\x2a") + std::string(7, '\0') + Zero, 3},
@@ -128,7 +130,7 @@ TEST(Judge, HolesAreNotReadAndLongRunsAreReadInLargeBlocks)
     Reads = 0;
     LargestReadSeen = 0;
     EXPECT_EQ(Dropped(Make(3, 32, 8)), (16 << 20) / 8);
-    EXPECT_LE(Reads, 4 + 16 + 2);   // growing to 1 MiB, then 1 MiB each
+    EXPECT_LE(Reads, 4 + 16 + 3);   // growing to 1 MiB, then 1 MiB each, and the end mark's place
     EXPECT_GE(LargestReadSeen, 64 * 1024);
 }
 
