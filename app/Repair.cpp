@@ -187,7 +187,8 @@ static bool StillAsChecked(TTable& table, const TRepairPlan& plan, bool reopened
     TTableState state = tsSame;
     if (reopened) {
         state = LookAtTable(table);
-        TRepairPlan again = PlanRepair(Header, FileSize, table.Evidence, true, true);
+        TRepairPlan again = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
+                                       table.Access != taNoLock);
         if (state == tsSame && (table.HeaderBytes != checked || !SamePlan(again, plan)))
             state = tsChanged;
     }

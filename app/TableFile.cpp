@@ -39,6 +39,7 @@ TTableState ReopenTable(TTable& table)
 {
     TTableOpen opened = OsOpenTable(table.Path, true);
     table.Open = opened == toOpened || opened == toUnlocked;
+    table.Access = opened == toOpened ? taWrite : taNoLock;
     // Locks gone since the check: nothing would keep others out now.
     TFileIdentity now = {};
     if (opened != toOpened || !OsTableIdentity(now))
@@ -62,22 +63,6 @@ static bool NoHoles(std::int64_t from, std::int64_t to, std::vector<TByteRange>&
 }
 
 static const TTableReader Reader = {OsReadTable, OsTableDataRanges};
-
-// Where the record size is one of two readings that the flags do not
-// confirm: do they confirm the other?
-static TOtherReading LookAtOtherReading(const TEvidence& evidence)
-{
-    unsigned other = OtherReading(evidence.Fields, Header.RecordSize);
-    if (other == 0 || FlagsConfirmSize(evidence.Records))
-        return orNone;
-    // Every slot under the other reading, as under the header's.
-    TDbfHeader header = Header;
-    header.RecordSize = static_cast<std::uint16_t>(other);
-    TJudgement records = JudgeRecords(header, FileSize, evidence.Fields, Reader);
-    if (!records.Read)
-        return orNone;
-    return FlagsConfirmSize(records) ? orConfirmed : orDenied;
-}
 
 // The length and the header bytes, read again: tsChanged where they are no
 // longer those of Header and FileSize.
@@ -109,17 +94,10 @@ TTableState LookAtTable(TTable& table)
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
-    const unsigned char* bytes = table.HeaderBytes.data();
-    TEvidence& evidence = table.Evidence;
-    evidence = TEvidence();
-    evidence.Fields = FindFieldList(bytes, table.HeaderBytes.size(), Header.HeaderSize);
-    evidence.HeaderFit =
-        HeaderSizeFits(evidence.Fields, bytes, table.HeaderBytes.size(), Header.HeaderSize, Header.RecordSize);
-    evidence.Records = JudgeRecords(Header, FileSize, evidence.Fields, Reader);
-    if (!evidence.Records.Read)
-        return tsFailed;
-    evidence.Other = LookAtOtherReading(evidence);
-    return tsSame;
+    return LookAtTableBytes(Header, FileSize, table.HeaderBytes.data(), table.HeaderBytes.size(), Reader,
+                            table.Evidence)
+               ? tsSame
+               : tsFailed;
 }
 
 TTableState LookAtEnd(const TTable&)
@@ -143,8 +121,5 @@ TTableState LookBeforeCut(TTable& table)
     TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, EveryByte);
     if (!again.Read)
         return tsFailed;
-    return again.Kept == checked.Kept && again.TornFlag == checked.TornFlag &&
-                   again.Records.Kind == checked.Records.Kind
-               ? tsSame
-               : tsChanged;
+    return SameEnd(checked, again) ? tsSame : tsChanged;
 }
