@@ -20,9 +20,9 @@
 // Reads the header, the tail and the records. When it cannot, the report's
 // facts go to the console, then the notice that says why no verdict was
 // reached.
-static bool Inspect(TTable& table, const std::string& facts)
+static bool Inspect(TTable& table, const std::string& facts, bool endOnly = false)
 {
-    TTableState result = LookAtTable(table);
+    TTableState result = LookAtTable(table, endOnly);
     if (result == tsSame)
         return true;
     CloseTable(table);
@@ -67,6 +67,15 @@ void CheckTable(TTable& table)
             Out(factsShown);
             TableOutcome = ocNotOpened;
             ReportMessage("File read error", dkError);
+            return;
+        }
+        // The end judged under the last records' model first: a sound table
+        // stays a few reads, whatever its size.
+        if (!Inspect(table, factsShown, true))
+            return;
+        const TJudgement& last = table.Evidence.Records;
+        if (JudgeTable(Header, FileSize, last.Dropped, last.TornFlag).Consistent) {
+            ReportSound(table, shown, verdict);
             return;
         }
     }

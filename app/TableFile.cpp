@@ -88,14 +88,14 @@ static TTableState ReadHeaderBytes(TTable& table)
     return tsSame;
 }
 
-TTableState LookAtTable(TTable& table)
+TTableState LookAtTable(TTable& table, bool endOnly)
 {
     table.HeaderBytes.clear();
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
     return LookAtTableBytes(Header, FileSize, table.HeaderBytes.data(), table.HeaderBytes.size(), Reader,
-                            table.Evidence)
+                            table.Evidence, endOnly)
                ? tsSame
                : tsFailed;
 }

@@ -45,7 +45,8 @@ bool CloseTable(TTable& table);
 // list may reach, and has the judge read its records (Evidence). tsChanged
 // when the length or the first 12 bytes are no longer those of Header and
 // FileSize.
-TTableState LookAtTable(TTable& table);
+// endOnly: the table's length agrees with its count; only its end is judged.
+TTableState LookAtTable(TTable& table, bool endOnly = false);
 // A table whose length agrees with its count: its last slot and the byte
 // after it, in one read. tsSame where they show a whole end (EndLooksWhole);
 // tsChanged where the judge must read the table.

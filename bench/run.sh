@@ -37,9 +37,9 @@ def make(name, size, count_delta=0):
         if size < (1 << 24):
             f.write((b" " + b"x" * (rsize - 1)) * count + b"\x1a")
         else:
-            # sparse, with the end-of-file byte in place
-            f.seek(size - 1)
-            f.write(b"\x1a")
+            # sparse, with its last record and the end-of-file byte in place
+            f.seek(size - 1 - rsize)
+            f.write(b" " + b"x" * (rsize - 1) + b"\x1a")
 make("1k.dbf", 1024)
 make("100m.dbf", 100 << 20)
 make("4g.dbf", 4 << 30)

@@ -13,6 +13,8 @@ namespace {
 const std::int64_t FirstRead = 64 * 1024;
 // Slots held to the fields' forms at each end of the vouched ones, and spread between.
 const std::int64_t EndSample = 8, SpreadSample = 64;
+// The records before the end that teach the model where only the end is in doubt.
+const std::int64_t EndModel = 64;
 // Values a field must show before the model says what it never holds, and
 // the values that make a change in the records' layout.
 const std::int64_t HabitValues = 3, ChangeValues = 3;
@@ -858,7 +860,7 @@ void StartModel(TJudgement& result, const TFieldList& fields)
 } // namespace
 
 TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
-                        const TTableReader& reader)
+                        const TTableReader& reader, bool endOnly)
 {
     TJudgement result;
     if (header.RecordSize == 0 || fileSize < header.HeaderSize)
@@ -874,7 +876,9 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
     // a rule): when the count vouches for it, it is judged as the end of the
     // table, not learned from.
     std::int64_t lastData = -1;
-    result.Read = FindLastData(pass, 0, pass.Whole, lastData) && LookAtVouched(pass, 0, Learned(pass, lastData));
+    result.Read = FindLastData(pass, 0, pass.Whole, lastData);
+    std::int64_t from = endOnly ? std::max<std::int64_t>(0, Learned(pass, lastData) - EndModel) : 0;
+    result.Read = result.Read && LookAtVouched(pass, from, Learned(pass, lastData));
     // Records of zeros after the flag are this table's own: slots of zeros
     // at the end may be records too.
     if (result.Read && pass.ZerosRecord && !model.ZerosMayBeRecord) {

@@ -100,8 +100,11 @@ struct TJudgement {
 // and the bytes after the last whole slot. The fields' forms are held at a
 // sample of the vouched slots (the first and last few, a spread between) and
 // at every slot past the count.
+// endOnly: a table whose length agrees with its count, its end in doubt:
+// the model is learned from the last few records only, so that a sound
+// table costs a few reads, whatever its size.
 TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
-                        const TTableReader& reader);
+                        const TTableReader& reader, bool endOnly = false);
 
 // A table whose length agrees with its count: do its last slot and the
 // byte after it (bytes, length) show a whole end, a record with nothing of

@@ -143,14 +143,14 @@ static TOtherReading LookAtOtherReading(const TDbfHeader& header, std::int64_t f
 }
 
 bool LookAtTableBytes(const TDbfHeader& header, std::int64_t fileSize, const unsigned char* headerBytes,
-                      std::size_t available, const TTableReader& reader, TEvidence& evidence)
+                      std::size_t available, const TTableReader& reader, TEvidence& evidence, bool endOnly)
 {
     evidence = TEvidence();
     evidence.Fields = FindFieldList(headerBytes, available, header.HeaderSize);
     evidence.HeaderFit = HeaderSizeFits(evidence.Fields, headerBytes, available, header.HeaderSize, header.RecordSize);
-    evidence.Records = JudgeRecords(header, fileSize, evidence.Fields, reader);
-    if (!evidence.Records.Read)
-        return false;
+    evidence.Records = JudgeRecords(header, fileSize, evidence.Fields, reader, endOnly);
+    if (!evidence.Records.Read || endOnly)
+        return evidence.Records.Read;
     evidence.Other = LookAtOtherReading(header, fileSize, evidence, reader);
     return true;
 }
