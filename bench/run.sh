@@ -180,11 +180,15 @@ head += b"NAME".ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([rsize - 1, 0]) + b"
 block = (b" " + b"x" * (rsize - 1)) * 10000
 with open(os.path.join(work, "big.dbf"), "wb") as f:
     f.write(head)
-    left = count
+    left = count - 3
     while left > 0:
         n = min(left, 10000)
         f.write(block[:n * rsize])
         left -= n
+    # Rows that repeat the last ones the count holds would be a PACK's
+    # leftovers as well: the three appended rows are rows of their own.
+    for i in range(3):
+        f.write(b" " + (b"appended %d" % i).ljust(rsize - 1, b"x"))
     f.write(b"\x1a")
 with open(os.path.join(work, "count.bin"), "wb") as f:
     f.write(struct.pack("<i", count - 3))

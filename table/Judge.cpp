@@ -315,12 +315,14 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
     const std::int64_t plainFrom = EndSample, plainTo = pass.Vouched - EndSample;
     while (from < to) {
         std::int64_t count = std::min(to - from, std::max<std::int64_t>(1, LargestRead / size));
-        pass.Buffer.resize(static_cast<std::size_t>(count * size));
-        long got = pass.Reader.ReadAt(pass.SlotOffset(from), pass.Buffer.data(), pass.Buffer.size());
-        if (got != static_cast<long>(pass.Buffer.size()))
+        // One byte more, a 0x00 after the slots: the search for the next 0x00
+        // or 0x1A is one pass of strcspn, which stops at either.
+        std::size_t bytes = static_cast<std::size_t>(count * size);
+        pass.Buffer.resize(bytes + 1);
+        if (pass.Reader.ReadAt(pass.SlotOffset(from), pass.Buffer.data(), bytes) != static_cast<long>(bytes))
             return false;
+        pass.Buffer[bytes] = 0x00;
         const unsigned char* slot = pass.Buffer.data();
-        const unsigned char* end = slot + count * size;
         // The next byte 0x00 or 0x1A in the buffer: slots before it hold
         // neither, and teach the model nothing but that they are records.
         const unsigned char* filler = slot;
@@ -329,8 +331,10 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
             bool spread = phase == 0;
             if (++phase == pass.Stride)
                 phase = 0;
-            if (filler < slot + 1)
-                filler = NextFiller(slot + 1, end);
+            if (filler < slot + 1) {
+                const char* at = reinterpret_cast<const char*>(slot + 1);
+                filler = slot + 1 + std::strcspn(at, "\x1a");
+            }
             bool plain = index >= plainFrom && index < plainTo && !spread && size > 1;
             if (plain && RealFlag(slot[0]) && filler >= slot + size && pass.FirstKind == 1) {
                 pass.Result.Flags.Confirmed++;

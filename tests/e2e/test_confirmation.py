@@ -145,11 +145,15 @@ def damaged_tables(sound):
         for bit in range(16):
             yield "%s bit %d" % (name, bit), sound[:at] + struct.pack("<H", value ^ (1 << bit)) + sound[at + 2:], None
     # Records appended by a writer that never updated the header, nor wrote its
-    # end-of-file byte: copies of the last record.
+    # end-of-file byte: copies of the first records (of the last, where there
+    # are fewer). Rows that repeat the last records the count holds, in order,
+    # are what a PACK stopped before its end leaves as well: refused or kept.
     last = sound[hsize + (count - 1) * rsize:hsize + count * rsize]
     for k in (1, 2, 3):
-        yield ("%d appended" % k, sound[:-1] + last * k,
-               sound[:4] + struct.pack("<i", count + k) + sound[8:-1] + last * k + b"\x1a")
+        rows = sound[hsize:hsize + k * rsize] if count >= k else last * k
+        mended = sound[:4] + struct.pack("<i", count + k) + sound[8:-1] + rows + b"\x1a"
+        tail = sound[hsize + (count - k) * rsize:hsize + count * rsize] if count >= k else None
+        yield "%d appended" % k, sound[:-1] + rows, RepairedOrRefused(mended) if rows == tail else mended
     # Packed in place by two records: the count lowered, the end-of-file byte
     # written right after the last record kept, the old rows left behind it.
     if count >= 3:
