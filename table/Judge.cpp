@@ -70,6 +70,23 @@ const unsigned char* NextFiller(const unsigned char* from, const unsigned char* 
     return first ? static_cast<const unsigned char*>(first) : end;
 }
 
+// Are the bytes at these offsets of the slot (the values' last bytes, and its
+// second) neither 0x00 nor 0x1A? The pass over every vouched record asks it
+// of each: a few instructions a byte.
+struct TFillerBytes {
+    unsigned char Is[256] = {};
+    TFillerBytes() { Is[0x00] = Is[0x1A] = 1; }
+};
+const TFillerBytes Fillers;
+
+bool NoFillerAt(const unsigned char* slot, const std::int64_t* ends, std::size_t count)
+{
+    unsigned filler = 0;
+    for (std::size_t e = 0; e < count; e++)
+        filler |= Fillers.Is[slot[ends[e]]];
+    return filler == 0;
+}
+
 // Runs of zeros, the common case of a scan back from the end, go by 64 bytes at a time.
 bool AllZero(const unsigned char* bytes)
 {
@@ -123,6 +140,7 @@ struct TPass {
     std::int64_t Learned = 0;      // the vouched slots the model is learned from: [0, Learned)
     std::int64_t JudgedLast = -1;  // the last slot holding data, vouched, judged a record and learned from
     bool ZerosRecord = false;      // a vouched record is all zeros after its flag
+    std::vector<std::int64_t> ValueEnds;   // the record's second byte, each field's last, the record's last
     std::vector<unsigned char> Buffer;
     int FirstKind = 0;             // of the first slot holding data: 1 blank or '*', 2 0x00, 3 other
     std::int64_t ZeroFlagSamples = 0, Samples = 0;
@@ -139,6 +157,13 @@ struct TPass {
           FieldsEnd(std::min<std::int64_t>(header.RecordSize, LongOffsets ? fields.LongLength : fields.Length)),
           Runs(fields.Texts.size())
     {
+        ValueEnds.push_back(std::min<std::int64_t>(1, Size - 1));
+        for (const TFormField& field : fields.All)
+            if (field.Length > 0 && Offset(field) + field.Length <= Size)
+                ValueEnds.push_back(Offset(field) + field.Length - 1);
+        ValueEnds.push_back(Size - 1);
+        std::sort(ValueEnds.begin(), ValueEnds.end());
+        ValueEnds.erase(std::unique(ValueEnds.begin(), ValueEnds.end()), ValueEnds.end());
     }
 
     std::int64_t Offset(const TFormField& field) const { return LongOffsets ? field.LongOffset : field.Offset; }
@@ -282,7 +307,7 @@ void Learn(TPass& pass, const unsigned char* slot)
             habit.AllZeros = habit.AllZeros || all;
             habit.ZeroPadded = habit.ZeroPadded || !all;
         }
-        habit.HoldsMark = habit.HoldsMark || std::memchr(value, 0x1A, length) != nullptr;
+        habit.HoldsMark = habit.HoldsMark || value[length - 1] == 0x1A;
     }
 }
 
@@ -313,30 +338,31 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
     const std::int64_t size = pass.Size;
     const bool zerosAreValues = pass.Fields.ZerosAreValues;
     const std::int64_t plainFrom = EndSample, plainTo = pass.Vouched - EndSample;
+    const std::int64_t* ends = pass.ValueEnds.data();
+    const std::size_t endCount = pass.ValueEnds.size();
+    // Up to four offsets, the common case, each looked at without a loop.
+    auto endAt = [&](std::size_t e) { return ends[std::min(e, endCount - 1)]; };
+    const std::int64_t e0 = endAt(0), e1 = endAt(1), e2 = endAt(2), e3 = endAt(3);
     while (from < to) {
         std::int64_t count = std::min(to - from, std::max<std::int64_t>(1, LargestRead / size));
-        // One byte more, a 0x00 after the slots: the search for the next 0x00
-        // or 0x1A is one pass of strcspn, which stops at either.
-        std::size_t bytes = static_cast<std::size_t>(count * size);
-        pass.Buffer.resize(bytes + 1);
-        if (pass.Reader.ReadAt(pass.SlotOffset(from), pass.Buffer.data(), bytes) != static_cast<long>(bytes))
+        pass.Buffer.resize(static_cast<std::size_t>(count * size));
+        long got = pass.Reader.ReadAt(pass.SlotOffset(from), pass.Buffer.data(), pass.Buffer.size());
+        if (got != static_cast<long>(pass.Buffer.size()))
             return false;
-        pass.Buffer[bytes] = 0x00;
         const unsigned char* slot = pass.Buffer.data();
-        // The next byte 0x00 or 0x1A in the buffer: slots before it hold
-        // neither, and teach the model nothing but that they are records.
-        const unsigned char* filler = slot;
         std::int64_t phase = from % pass.Stride;   // index % Stride, kept without dividing
         for (std::int64_t index = from; index < from + count; index++, slot += size) {
             bool spread = phase == 0;
             if (++phase == pass.Stride)
                 phase = 0;
-            if (filler < slot + 1) {
-                const char* at = reinterpret_cast<const char*>(slot + 1);
-                filler = slot + 1 + std::strcspn(at, "\x1a");
-            }
             bool plain = index >= plainFrom && index < plainTo && !spread && size > 1;
-            if (plain && RealFlag(slot[0]) && filler >= slot + size && pass.FirstKind == 1) {
+            // Padding and the end mark show at a value's last byte: slots
+            // with neither there teach the model nothing but that they are
+            // records.
+            bool clean = endCount <= 4 ? (Fillers.Is[slot[e0]] | Fillers.Is[slot[e1]] | Fillers.Is[slot[e2]] |
+                                          Fillers.Is[slot[e3]]) == 0
+                                       : NoFillerAt(slot, ends, endCount);
+            if (plain && RealFlag(slot[0]) && pass.FirstKind == 1 && clean) {
                 pass.Result.Flags.Confirmed++;
                 pass.Result.Model.Records++;
                 continue;

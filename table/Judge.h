@@ -47,7 +47,7 @@ struct TFormEvidence {
 struct TFieldHabit {
     bool AllZeros = false;         // a value of nothing but 0x00 (an empty one, some writers)
     bool ZeroPadded = false;       // a value padded with 0x00 after its data
-    bool HoldsMark = false;        // a value holding the byte 0x1A
+    bool HoldsMark = false;        // a value whose last byte is 0x1A
 };
 
 // What this table's own records show of a record: the vouched ones, and
