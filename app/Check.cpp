@@ -73,8 +73,7 @@ void CheckTable(TTable& table)
         // stays a few reads, whatever its size.
         if (!Inspect(table, factsShown, true))
             return;
-        const TJudgement& last = table.Evidence.Records;
-        if (JudgeTable(Header, FileSize, last.Dropped, last.TornFlag).Consistent) {
+        if (!EndInDoubt(table.Evidence.Records)) {
             ReportSound(table, shown, verdict);
             return;
         }
@@ -82,11 +81,15 @@ void CheckTable(TTable& table)
     if (!Inspect(table, factsShown))
         return;
     const TJudgement& judged = table.Evidence.Records;
+    bool agreed = verdict.Consistent;
     verdict = JudgeTable(Header, FileSize, judged.Dropped, judged.TornFlag);
-    if (verdict.Consistent) {
+    if (agreed && !EndInDoubt(judged)) {
         ReportSound(table, shown, verdict);
         return;
     }
+    // The length agrees, and what the end shows is refused: the report
+    // shows the mismatch's lines all the same, and the refusal says why.
+    verdict.Consistent = false;
     NoteVerdict(verdict);
     Report = BuildReport(shown, Header, FileSize, verdict);
     Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);

@@ -64,7 +64,7 @@ static const char* RefusalWords(const TRefusalReason& reason)
         return "Cannot correct: past the header's count, record %2 at offset %1 was never finished (only zeros from "
                "offset %3, where the table's records hold data), and records follow it";
     case rfRecordOrUnfinished:
-        return "Cannot correct: past the header's count, record %2 at offset %1 reads two ways: a complete record "
+        return "Cannot correct: record %2 at offset %1, at the table's end, reads two ways: a complete record "
                "whose zeros from offset %3 are values, or one never finished whose bytes from there never reached "
                "the disk";
     case rfEndMarkEitherWay:
@@ -143,12 +143,6 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
 
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
 {
-    std::int64_t first = VouchedSlots(header) + 1;
-    if (judgement.Leftovers > 0) {
-        const std::int64_t numbers[4] = {first, first + judgement.Leftovers - 1, 0, 0};
-        return SayWords("Note: records %1 to %2, past the header's count, repeat the last records it counts, as rows "
-                        "a PACK left behind do; the correction drops them", numbers, "");
-    }
     if (judgement.Unfinished >= 0) {
         const std::int64_t numbers[4] = {header.HeaderSize + judgement.Unfinished * header.RecordSize,
                                          judgement.Unfinished + 1, judgement.UnfinishedFrom, 0};

@@ -138,6 +138,7 @@ struct TPass {
     std::int64_t Stride;           // between the vouched slots sampled in the middle
     std::int64_t FieldsEnd;        // where the last field ends in the record
     std::int64_t Learned = 0;      // the vouched slots the model is learned from: [0, Learned)
+    bool LengthAgrees;             // the file's length is the one the header implies
     std::int64_t JudgedLast = -1;  // the last slot holding data, vouched, judged a record and learned from
     bool ZerosRecord = false;      // a vouched record is all zeros after its flag
     std::vector<std::int64_t> ValueEnds;   // the record's second byte, each field's last, the record's last
@@ -155,6 +156,7 @@ struct TPass {
           Vouched(std::min(VouchedSlots(header), WholeSlots(header, fileSize))),
           Whole(WholeSlots(header, fileSize)), FileSize(fileSize), Stride(std::max<std::int64_t>(1, Vouched / SpreadSample)),
           FieldsEnd(std::min<std::int64_t>(header.RecordSize, LongOffsets ? fields.LongLength : fields.Length)),
+          LengthAgrees(JudgeTable(header, fileSize).Consistent),
           Runs(fields.Texts.size())
     {
         ValueEnds.push_back(std::min<std::int64_t>(1, Size - 1));
@@ -308,6 +310,9 @@ void Learn(TPass& pass, const unsigned char* slot)
             habit.ZeroPadded = habit.ZeroPadded || !all;
         }
         habit.HoldsMark = habit.HoldsMark || value[length - 1] == 0x1A;
+        if (f < fields.size() && fields[f].Type == 'C' && !habit.Binary)
+            for (std::size_t i = 0; i < length && !habit.Binary; i++)
+                habit.Binary = value[i] > 0x00 && value[i] < 0x20;
     }
 }
 
@@ -443,14 +448,13 @@ enum TZeroRun { zrValues, zrUnwritten, zrEitherWay };
 TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, std::int64_t to)
 {
     const TRecordModel& model = pass.Result.Model;
-    bool values = pass.Fields.Found, denied = false, text = !pass.Fields.Found;
+    bool values = pass.Fields.Found, denied = false;
     if (pass.Fields.Found)
         EachField(pass, from, to, [&](std::size_t f, std::int64_t, std::int64_t end) {
             bool known = f < pass.Fields.All.size();
-            if (known && !TextField(pass.Fields.All[f]))
-                return;
-            text = true;
             const TFieldHabit& habit = model.Habits[f];
+            if ((known && !TextField(pass.Fields.All[f])) || habit.Binary)
+                return;
             // Zeros to the field's end, after its data or in place of it.
             if (to >= end && (habit.AllZeros || habit.ZeroPadded))
                 return;
@@ -458,16 +462,21 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
             denied = denied || model.Records > 0;
         });
     // A 512-byte boundary of the file inside the run: a lost page or sector
-    // could have left the zeros from there on.
+    // could have left the zeros from there on. Elsewhere a lost write leaves
+    // no zeros, while a value's NULs begin anywhere: zeros the records have
+    // not shown yet (R writes a missing text as NULs) may be a value too.
+    // Where the length agrees with the count, only zeros that cannot be
+    // values say a write was lost: values at a boundary are what every
+    // large table padded with NULs shows.
     std::int64_t at = pass.SlotOffset(slot) + from;
     bool lostPage = (at + 511) / 512 * 512 < pass.SlotOffset(slot) + to;
-    if (denied)
+    if (lostPage && !values)
         return zrUnwritten;
-    if (values)
-        return lostPage ? zrEitherWay : zrValues;
-    // Nothing learned of these fields: a value's NULs begin anywhere, a lost
-    // page's at a boundary.
-    return lostPage ? zrUnwritten : zrValues;
+    if (lostPage && !pass.LengthAgrees)
+        return zrEitherWay;
+    if (values || !denied || pass.LengthAgrees)
+        return zrValues;
+    return zrEitherWay;
 }
 
 // The runs of zeros in a slot past the count that may be bytes never written:
@@ -493,7 +502,7 @@ TZeroRun JudgeZeros(const TPass& pass, const unsigned char* bytes, std::int64_t 
             return run;
     }
     from = closing;
-    return closing > 1 && closing < size ? JudgeZeroRun(pass, slot, closing, size) : zrValues;
+    return closing < size ? JudgeZeroRun(pass, slot, closing, size) : zrValues;
 }
 
 // May the byte 0x1A at this column be a value: a binary field, or one whose
@@ -504,7 +513,8 @@ bool MarkIsValue(const TPass& pass, std::int64_t column)
         return false;
     bool value = false;
     EachField(pass, column, column + 1, [&](std::size_t f, std::int64_t, std::int64_t) {
-        value = (f < pass.Fields.All.size() && !TextField(pass.Fields.All[f])) || pass.Result.Model.Habits[f].HoldsMark;
+        const TFieldHabit& habit = pass.Result.Model.Habits[f];
+        value = (f < pass.Fields.All.size() && !TextField(pass.Fields.All[f])) || habit.HoldsMark || habit.Binary;
     });
     return value;
 }
@@ -711,7 +721,7 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     while (marks > end && bytes[marks - 1] == 0x1A)
         marks--;
     // A record may end in 0x1A itself: each end within the final marks.
-    if (marks == DataEnd(bytes, marks) && pass.Whole < VouchedSlots(pass.Header) && pass.Whole > 0) {
+    if (pass.Whole < VouchedSlots(pass.Header) && pass.Whole > 0) {
         std::vector<unsigned char> last(static_cast<std::size_t>(pass.Size + length - marks));
         std::int64_t from = start + marks - pass.Size;
         if (pass.Reader.ReadAt(from, last.data(), last.size()) != static_cast<long>(last.size()))
@@ -809,11 +819,9 @@ std::int64_t FirstColumn(const std::vector<bool>& columns)
 }
 
 // The rows past the count, deleted ones aside, repeat byte for byte and in
-// order the last records the count holds: a PACK moved them down, wrote its
-// count and stopped before it cut the file. Only where two rows or more
-// repeat, and they are not all alike (a table of identical rows tells
-// nothing), is that the reading; one row, or rows all alike, may as well
-// have been appended twice: refused.
+// order the last records the count holds: what a PACK that wrote its count
+// and stopped before it cut the file leaves, and what records appended a
+// second time leave too. Nothing in the bytes tells the two apart: refused.
 bool LookForLeftovers(TPass& pass, std::int64_t lastData)
 {
     const std::int64_t size = pass.Size, rows = lastData + 1 - pass.Vouched;
@@ -837,29 +845,13 @@ bool LookForLeftovers(TPass& pass, std::int64_t lastData)
     std::int64_t first = pass.Vouched - repeats;
     if (pass.Reader.ReadAt(pass.SlotOffset(first), before.data(), before.size()) != static_cast<long>(before.size()))
         return false;
-    bool alike = true;
-    for (std::int64_t k = 0; k < repeats; k++) {
+    for (std::int64_t k = 0; k < repeats; k++)
         if (std::memcmp(kept[k], before.data() + k * size, static_cast<std::size_t>(size)) != 0)
             return true;
-        alike = alike && std::memcmp(kept[k], kept[0], static_cast<std::size_t>(size)) == 0;
-    }
-    if (repeats < 2 || alike) {
-        Refuse(pass, rfRepeatedRows, pass.Vouched, pass.SlotOffset(pass.Vouched));
-        return true;
-    }
-    // Their flags confirmed the table as records; they are none.
-    for (std::int64_t k = 0; k < rows; k++)
-        result.Flags.Confirmed -= RealFlag(past[k * size]);
-    result.Leftovers = rows;
-    result.Dropped = pass.Whole - pass.Vouched;
+    Refuse(pass, rfRepeatedRows, pass.Vouched, pass.SlotOffset(pass.Vouched));
     return true;
 }
 
-// The end of the table, from the first slot not learned from to the last
-// holding data, and the bytes after the last whole slot. Slots at the end
-// that hold no record are dropped, the count's own too: a writer that raised
-// the count and lengthened the file before the data reached the disk leaves
-// just that.
 // The vouched slots that teach the model: all of them, but the last slot
 // holding data where the count vouches for it, which is judged as the end.
 std::int64_t Learned(TPass& pass, std::int64_t lastData)
@@ -868,8 +860,14 @@ std::int64_t Learned(TPass& pass, std::int64_t lastData)
     return pass.Learned;
 }
 
+// The end of the table, from the first slot not learned from to the last
+// holding data, and the bytes after the last whole slot. Slots at the end
+// that hold no record are dropped, the count's own too: a writer that raised
+// the count and lengthened the file before the data reached the disk leaves
+// just that.
 bool JudgeEnd(TPass& pass, std::int64_t fileSize, std::int64_t lastData)
 {
+    pass.Result.EndModel = pass.Result.Model;
     pass.Result.Dropped = pass.Whole - 1 - lastData;
     if (!LookPastCount(pass, pass.Learned, lastData) || !LookAtTail(pass, fileSize) ||
         !LookAtEndMark(pass, fileSize) || !LookForLeftovers(pass, lastData))
@@ -936,7 +934,7 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     TJudgement result;
     if (header.RecordSize == 0 || fileSize < header.HeaderSize)
         return result;
-    result.Model = first.Model;
+    result.Model = first.EndModel;
     TPass pass(header, reader, fields, result, fileSize);
     pass.FirstKind = first.Flags.Confirmed > 0 ? 1 : first.Flags.ZeroFlags > 0 ? 2 : 0;
     std::int64_t lastData = -1;
@@ -944,6 +942,13 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     Learned(pass, lastData);
     result.Read = result.Read && JudgeEnd(pass, fileSize, lastData);
     return result;
+}
+
+bool EndInDoubt(const TJudgement& judgement)
+{
+    const TFlagEvidence& flags = judgement.Flags;
+    return judgement.Dropped > 0 || judgement.TornFlag || judgement.Records.Kind != rfNone || flags.Denied >= 0 ||
+           flags.FirstOtherFlag >= 0;
 }
 
 bool EndLooksWhole(const unsigned char* bytes, std::size_t length)

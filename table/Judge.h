@@ -48,6 +48,10 @@ struct TFieldHabit {
     bool AllZeros = false;         // a value of nothing but 0x00 (an empty one, some writers)
     bool ZeroPadded = false;       // a value padded with 0x00 after its data
     bool HoldsMark = false;        // a value whose last byte is 0x1A
+    // A character field whose values hold control bytes: binary data (a
+    // GUID, a hash, Visual FoxPro's binary character fields), where 0x00
+    // and 0x1A are values like any other byte.
+    bool Binary = false;
 };
 
 // What this table's own records show of a record: the vouched ones, and
@@ -72,19 +76,17 @@ struct TJudgement {
     TFlagEvidence Flags;
     TFormEvidence Forms;
     TRecordModel Model;
-    // Whole slots past the count, at the end, that a repair drops: slots that
-    // hold no record, one record its writer never finished, and the rows a
-    // PACK stopped before its end left behind.
+    // The model as the judgement of the end began: a later look at the end
+    // (before a cut) starts from it, so that it judges as the first did.
+    TRecordModel EndModel;
+    // Whole slots at the end that a repair drops: slots that hold no record,
+    // and one record its writer never finished.
     std::int64_t Dropped = 0;
     std::int64_t Kept = 0;         // whole slots less the dropped ones
     // The record never finished that the repair drops: its slot, and where
     // the bytes that never reached the disk begin (zeros, or the end mark);
     // -1 when there is none.
     std::int64_t Unfinished = -1, UnfinishedFrom = -1;
-    // Rows past the count that repeat, in order, the last records the count
-    // holds, deleted rows between them: what a PACK stopped before its end
-    // leaves. All of them are dropped; 0 when there are none.
-    std::int64_t Leftovers = 0;
     // The byte after the last record kept is a flag alone, where the end
     // mark belongs: an append torn after its first byte.
     bool TornFlag = false;
@@ -111,6 +113,10 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
 // 0x00 or 0x1A after its flag, then the end mark? Where not, the judge reads
 // the table as it reads one whose length disagrees.
 bool EndLooksWhole(const unsigned char* bytes, std::size_t length);
+// Did the judge find anything at the end beyond what the count and the
+// length say: slots it drops, a flag over the end mark, a refusal, a flag
+// out of the table's convention?
+bool EndInDoubt(const TJudgement& judgement);
 
 // The end of the table judged again, under the model first learned, with
 // another reader: before a cut, with one that reads holes too, since what is

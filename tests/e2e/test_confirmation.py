@@ -460,19 +460,23 @@ class Confirmation(ToolCase):
         for k in range(2, 91):
             with self.subTest(torn_at=k):
                 self.assertEqual(self.repair(towns[:-1] + town[:k]), (CORRECTED, towns))
-        # pyshp's towns (NAME C20, CODE C6, POP N8): a 100th record of which
-        # 20 bytes reached the disk, zeros after them where the lost page
-        # was; and one whose last byte is the end mark. Neither is a record.
+        # pyshp's towns (NAME C20, CODE C6, POP N8): a 100th record whose last
+        # byte is the end mark, no record. And one of which 20 bytes reached
+        # the disk, zeros after them: no page ends there, and a value's NULs
+        # begin anywhere, so both readings remain.
         columns = ((b"NAME", b"C", 20), (b"CODE", b"C", 6), (b"POP", b"N", 8))
         rows = [("Town %d" % i, "E%05d" % i, 2000 + i) for i in range(99)]
         sound = small_table(columns, rows)
         new = small_table(columns, rows + [("Alnwick", "E00100", 2926)])
         last = new[-36:-1]
+        self.assertEqual(self.repair(sound[:-1] + last[:-1] + b"\x1a"), (CORRECTED, sound))
         for name, data in (("half-written", sound[:-1] + last[:20] + b"\0" * 15),
-                           ("half-written, then the end byte", sound[:-1] + last[:20] + b"\0" * 15 + b"\x1a"),
-                           ("its last byte the end mark", sound[:-1] + last[:-1] + b"\x1a")):
+                           ("half-written, then the end byte", sound[:-1] + last[:20] + b"\0" * 15 + b"\x1a")):
             with self.subTest(name):
-                self.assertEqual(self.repair(data), (CORRECTED, sound))
+                self.assertEqual(self.repair(data), (b"  Cannot correct: record 100 at offset 3594, at the table's end, "
+                                                     b"reads two ways: a complete record whose zeros from offset 3614 "
+                                                     b"are values, or one never finished whose bytes from there never "
+                                                     b"reached the disk", data))
         # pyshp's codes (CODE C10, NAME C30, no end byte), 6 bytes lost in
         # record 51: each record behind it starts in the padding of the code
         # before, so a blank stands where every flag should; the bytes after
@@ -530,15 +534,21 @@ class Confirmation(ToolCase):
         lost = 1185 + 2 * 9001
         page = (lost // 4096 + 1) * 4096
         long_lost = long_rows[:page] + b"\0" * 4096 + long_rows[page + 4096:]
-        # pyshp sets the count on closing: 0, four records, a fifth whose
-        # fields after its name never reached the disk.
+        # pyshp sets the count on closing: 0, seven records, an eighth whose
+        # fields after its name never reached the disk: the page from offset
+        # 512 was lost. Zeros from no boundary may be values the records have
+        # not shown yet: two readings.
         columns = ((b"NAME", b"C", 10), (b"PLACE", b"C", 20), (b"QTY", b"N", 5), (b"BORN", b"D", 8),
                    (b"OK", b"L", 1))
         people = [b" " + n.ljust(10) + p.ljust(20) + q.rjust(5) + d + b"T" for n, p, q, d in
                   [(b"Ada", b"London", b"3", b"18151210"), (b"Alan", b"Wilmslow", b"12", b"19120623"),
-                   (b"Grace", b"New York", b"7", b"19061209"), (b"Edsger", b"Nuenen", b"44", b"19300511")]]
+                   (b"Grace", b"New York", b"7", b"19061209"), (b"Edsger", b"Nuenen", b"44", b"19300511"),
+                   (b"Barbara", b"Boston", b"9", b"19391107"), (b"Donald", b"Milwaukee", b"80", b"19380110"),
+                   (b"Frances", b"Toronto", b"2", b"19320804")]]
         whole = raw(columns, people, end=False)
-        count_zero = counted(whole, 0) + b" Eve       " + b"\0" * 34
+        eve = b" Eve       Paris               1219150101T"
+        count_zero = counted(whole, 0) + eve[:512 - len(whole)] + b"\0" * (len(whole) + 45 - 512)
+        no_boundary = counted(whole, 0) + b" Eve       " + b"\0" * 34
         # A PACK of ten rows, three deleted (2, 5, 8), that wrote its count
         # and stopped before it cut the old rows 7 to 9.
         columns = ((b"NAME", b"C", 10), (b"AGE", b"N", 3))
@@ -562,8 +572,10 @@ class Confirmation(ToolCase):
             ("Visual FoxPro, a record ending in 0x1A appended", counted(foxpro, 3), foxpro[:-1] + b"\x1a\x1a"),
             ("a record ending in 0x1A, the end byte lost", nullchar[:-1], nullchar),
             ("a page lost inside a long record", long_lost, long_rows[:lost] + b"\x1a"),
-            ("count 0, the last record's fields never written", count_zero, counted(whole, 4) + b"\x1a"),
-            ("a PACK stopped before its end", pack, raw(columns, packed)),
+            ("count 0, the last record's page lost", count_zero, counted(whole, 7) + b"\x1a"),
+            ("count 0, zeros in the last record from no boundary", no_boundary, None),
+            # The rows a PACK left behind, or rows appended a second time.
+            ("a PACK stopped before its end", pack, None),
             ("a record size one bit too large", wrong_size, None),
             ("bytes lost in a record, no end byte", table1[:at] + table1[at + 44:], None),
             ("bytes lost in a record, the end byte after it", table1[:at] + table1[at + 44:] + b"\x1a", None),
