@@ -11,24 +11,24 @@
 #include <algorithm>
 #include <cstring>
 
-bool OpenTable(TTable& table, const std::string& path, bool checkOnly)
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks)
 {
     table.Path = path;
     if (checkOnly) {
         table.Access = taCheckOnly;
-        table.Open = OsOpenTable(path, false, false) == toOpened;
-        if (table.Open && !OsTableIdentity(table.Identity))
+        table.Open = OsOpenTable(table.File, path, false, false, noLinks) == toOpened;
+        if (table.Open && !OsTableIdentity(table.File, table.Identity))
             CloseTable(table);
         return table.Open;
     }
-    TTableOpen opened = OsOpenTable(path, true);
+    TTableOpen opened = OsOpenTable(table.File, path, true, true, noLinks);
     table.Access = opened == toUnlocked ? taNoLock : taWrite;
     if (opened == toNotWritable) {
         table.Access = taReadOnly;
-        opened = OsOpenTable(path, false);
+        opened = OsOpenTable(table.File, path, false, true, noLinks);
     }
     table.Open = opened == toOpened || opened == toUnlocked;
-    if (table.Open && !OsTableIdentity(table.Identity)) {
+    if (table.Open && !OsTableIdentity(table.File, table.Identity)) {
         CloseTable(table);
         return false;
     }
@@ -37,13 +37,13 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly)
 
 TTableState ReopenTable(TTable& table)
 {
-    TTableOpen opened = OsOpenTable(table.Path, true);
+    TTableOpen opened = OsOpenTable(table.File, table.Path, true);
     table.Open = opened == toOpened || opened == toUnlocked;
     // Locks gone since the check: nothing would keep others out now.
     TFileIdentity now = {};
-    if (opened != toOpened || !OsTableIdentity(now))
+    if (opened != toOpened || !OsTableIdentity(table.File, now))
         return tsFailed;
-    return now.Volume == table.Identity.Volume && now.File == table.Identity.File ? tsSame : tsChanged;
+    return MatchIdentity(now, table.Identity) == imSame ? tsSame : tsChanged;
 }
 
 bool CloseTable(TTable& table)
@@ -51,21 +51,19 @@ bool CloseTable(TTable& table)
     if (!table.Open)
         return true;
     table.Open = false;
-    return OsCloseTable();
+    return OsCloseTable(table.File);
 }
 
 // File systems have reported holes over data not yet written back.
-static bool NoHoles(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+static bool NoHoles(void*, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.assign(1, TByteRange{from, to});
     return true;
 }
 
-static const TTableReader Reader = {OsReadTable, OsTableDataRanges};
-
 // Where the record size is one of two readings that the flags do not
 // confirm: do they confirm the other?
-static TOtherReading LookAtOtherReading(const TEvidence& evidence)
+static TOtherReading LookAtOtherReading(const TTable& table, const TEvidence& evidence)
 {
     unsigned other = OtherReading(evidence.Fields, Header.RecordSize);
     if (other == 0 || FlagsConfirmSize(evidence.Records))
@@ -73,7 +71,7 @@ static TOtherReading LookAtOtherReading(const TEvidence& evidence)
     // Every slot under the other reading, as under the header's.
     TDbfHeader header = Header;
     header.RecordSize = static_cast<std::uint16_t>(other);
-    TJudgement records = JudgeRecords(header, FileSize, evidence.Fields, Reader);
+    TJudgement records = JudgeRecords(header, FileSize, evidence.Fields, OsTableReader(table.File));
     if (!records.Read)
         return orNone;
     return FlagsConfirmSize(records) ? orConfirmed : orDenied;
@@ -84,13 +82,13 @@ static TOtherReading LookAtOtherReading(const TEvidence& evidence)
 static TTableState ReadHeaderBytes(TTable& table)
 {
     std::int64_t length = 0;
-    if (!OsTableLength(length))
+    if (!OsTableLength(table.File, length))
         return tsFailed;
     if (length != FileSize)
         return tsChanged;
     std::int64_t wanted = std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, length);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(wanted), 0);
-    long got = OsReadTable(0, bytes.data(), bytes.size());
+    long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
         return tsFailed;
     unsigned char first[DbfHeaderBytes];
@@ -115,21 +113,22 @@ TTableState LookAtTable(TTable& table)
     evidence.Fields = FindFieldList(bytes, table.HeaderBytes.size(), Header.HeaderSize);
     evidence.HeaderFit =
         HeaderSizeFits(evidence.Fields, bytes, table.HeaderBytes.size(), Header.HeaderSize, Header.RecordSize);
-    evidence.Records = JudgeRecords(Header, FileSize, evidence.Fields, Reader);
+    evidence.Records = JudgeRecords(Header, FileSize, evidence.Fields, OsTableReader(table.File));
     if (!evidence.Records.Read)
         return tsFailed;
-    evidence.Other = LookAtOtherReading(evidence);
+    evidence.Other = LookAtOtherReading(table, evidence);
     return tsSame;
 }
 
 TTableState LookBeforeCut(TTable& table)
 {
-    static const TTableReader EveryByte = {OsReadTable, NoHoles};
+    TTableReader everyByte = OsTableReader(table.File);
+    everyByte.Ranges = NoHoles;
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
     const TJudgement& checked = table.Evidence.Records;
-    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, EveryByte);
+    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, everyByte);
     if (!again.Read)
         return tsFailed;
     return again.Kept == checked.Kept && again.Records.Kind == checked.Records.Kind ? tsSame : tsChanged;
