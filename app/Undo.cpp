@@ -120,7 +120,9 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
     if (!KeepUndoFiles)
         return true;
     TUndoFacts facts;
-    facts.TableName = ShownFileName(table.Path, OsPathSeparators());
+    // The table's own name, without any folder by the system's rule (on
+    // Windows / too), so that the undo file's name and the name inside agree.
+    facts.TableName = ShownFileName(table.Path, OsFolderSeparators());
     facts.Volume = table.Identity.Volume;
     facts.File = table.Identity.File;
     facts.LengthBefore = plan.CutTo;
@@ -132,7 +134,7 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
     if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1)
         return Refuse(table, ocNotOpened, "File read error");
-    std::string folder = FolderOfPath(table.Path, OsPathSeparators()), name, path;
+    std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
     TNewFile created = nfExists;
     TOsFile* undo = nullptr;
     // The name that failed is the one named: a name one byte too long for
@@ -159,6 +161,8 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
     }
     if (kept == kpNotRead)
         return Refuse(table, ocNotOpened, "File read error");
+    // Named as the report names the table.
+    name = ShownFileName(path, OsPathSeparators());
     if (kept == kpNotWritten)
         return Refuse(table, ocRefused,
                       UndoWords("Cannot correct: the undo file %0 could not be written (%5)", OsNameForOutput(name),

@@ -112,9 +112,9 @@ std::string WordsFor(const TUndoFit& fit)
 
 void UndoCorrection(const std::string& undoPath)
 {
-    const char* separators = OsPathSeparators();
+    const char* separators = OsFolderSeparators();
     std::string undoName = ShownFileName(undoPath, separators);
-    std::string shownUndo = OsNameForOutput(undoName);
+    std::string shownUndo = OsNameForOutput(ShownFileName(undoPath, OsPathSeparators()));
     Out("  Undo file : " + OsNameForOutput(undoPath) + " .. ");
     std::vector<unsigned char> bytes;
     if (!OsReadWholeFile(undoPath, bytes, LargestUndoFile)) {
@@ -147,7 +147,7 @@ void UndoCorrection(const std::string& undoPath)
         return;
     }
     std::string tablePath = FolderOfPath(undoPath, separators) + facts.TableName;
-    Out("  File : " + OsNameForOutput(facts.TableName) + LineEnd + LineEnd);
+    Out("  File : " + OsNameForOutput(ShownFileName(tablePath, OsPathSeparators())) + LineEnd + LineEnd);
     TTable table;
     if (!OpenTable(table, tablePath, false, true)) {
         Notice(ocNotOpened, "Cannot open file");

@@ -135,8 +135,11 @@ struct TBuildNames {
 };
 const TBuildNames& OsBuildNames();
 
-// How this OS separates the directory from the file name in a path.
+// How the report separates the directory from the file name in a path.
 const char* OsPathSeparators();
+// What the system itself takes between folders: where a file's own name
+// begins, as the undo file's name and the name stored in it need it.
+const char* OsFolderSeparators();
 
 // True when the keys typed on the terminal may be meant for another program
 // that shares it, such as a pager reading standard output through a pipe.

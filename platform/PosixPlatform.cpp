@@ -569,6 +569,11 @@ const char* OsPathSeparators()
     return "/";
 }
 
+const char* OsFolderSeparators()
+{
+    return "/";
+}
+
 const TBuildNames& OsBuildNames()
 {
     static const TBuildNames Names = {"VX Hdrmend (POSIX version)", "POSIX version", "hdrmend",

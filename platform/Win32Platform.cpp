@@ -228,6 +228,13 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
     return toOpened;
 }
 
+static bool Seek(TOsFile* table, std::int64_t offset)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    return SetFilePointerEx(table->Handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
 long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count)
 {
     if (OsFaultAt("read") != fNone || !Seek(table, offset))
@@ -528,8 +535,14 @@ bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
     return true;
 }
 
-// Windows takes / as well as \ between folders.
 const char* OsPathSeparators()
+{
+    return "\\:";
+}
+
+// The system takes / as well as \ between folders, though the report's name
+// keeps a / as DOS programs showed it.
+const char* OsFolderSeparators()
 {
     return "\\/:";
 }

@@ -358,19 +358,22 @@ class Undo(ToolCase):
 
     def test_a_table_in_a_folder_is_corrected_and_undone(self):
         # On Windows "/" separates folders as "\\" does: the undo file is named
-        # after the table's own name, stored without its folder.
+        # after the table's own name, stored without its folder. The note and
+        # the undo's lines name the files as the report names the table (a
+        # Windows report keeps what stands before a "/").
         os.mkdir(self.path("sub"))
         data = table(3, records=5)
         self.put("sub/T.DBF", data)
-        for shown, path in (("sub/T.DBF", "sub/" + NAME), ("sub\\T.DBF", "sub\\" + NAME)):
-            if "\\" in shown and not harness.WINDOWS:
-                continue
-            with self.subTest(shown):
-                status, out, _ = self.run_tool(shown, "/F")
-                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + undo_note()), out[-200:])
+        cases = [("sub/T.DBF", "sub/" + NAME, b"sub/T.DBF" if harness.WINDOWS else b"T.DBF")]
+        if harness.WINDOWS:
+            cases.append(("sub\\T.DBF", "sub\\" + NAME, b"T.DBF"))
+        for table_arg, undo_arg, shown in cases:
+            with self.subTest(table_arg):
+                status, out, _ = self.run_tool(table_arg, "/F")
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + undo_note(shown)), out[-200:])
                 self.assertEqual(parse_undo(self.get("sub/" + NAME))["name"], b"T.DBF")
-                status, out, err = self.run_tool(UNDO, path)
-                self.assertEqual((status, out), (harness.status(1), undone(undo_name=path.encode())))
+                status, out, err = self.run_tool(UNDO, undo_arg)
+                self.assertEqual((status, out), (harness.status(1), undone(shown, undo_arg.encode())))
                 self.assertEqual((self.get("sub/T.DBF"), sorted(os.listdir(self.path("sub")))), (data, ["T.DBF"]))
 
     def test_the_reasons_go_to_standard_error(self):
