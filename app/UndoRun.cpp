@@ -1,8 +1,10 @@
-// --undo (/U): puts back what a correction removed. The table must be the one
-// corrected, in a state that the correction, or an undo stopped part way, can
-// leave: the header and the end mark old or new, the length before or after,
-// the bytes cut back or zeros. Anything else is refused before a byte is
-// written. The writes go in an order that any stop leaves such a state, so a
+// --undo (/U): puts back what a correction removed. The undo file must be one
+// a correction of its table wrote (table/UndoFit.h decides: its own name
+// names the table beside it, and it writes no more than was cut), and the
+// table the one corrected, in a state that the correction, or an undo stopped
+// part way, can leave: the header and the end mark old or new, the length
+// before or after, the bytes cut back or zeros. Anything else is refused
+// before a byte is written. The writes go in an order that any stop leaves such a state, so a
 // second run finishes what the first began; only after the flush is the undo
 // file removed.
 #include "Undo.h"

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 static bool Collect(const unsigned char* bytes, std::size_t count, void* context)
 {
@@ -284,4 +286,59 @@ TEST(UndoFit, IdentityIsComparedWhereBothSidesAreKnown)
     for (const auto& c : Cases)
         EXPECT_EQ(MatchIdentity(c.A, c.B), c.Match) << c.A.Volume << " " << c.A.File << " " << c.B.Volume << " "
                                                     << c.B.File;
+}
+
+// The table as an in-memory reader: every byte may hold data.
+static long ReadBytes(void* context, std::int64_t offset, void* buffer, std::size_t count)
+{
+    const std::string& bytes = *static_cast<const std::string*>(context);
+    if (offset >= std::int64_t(bytes.size()))
+        return 0;
+    std::size_t got = std::min(count, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes.data() + offset, got);
+    return static_cast<long>(got);
+}
+
+static bool AllData(void*, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+{
+    ranges.assign(1, TByteRange{from, to});
+    return true;
+}
+
+TEST(UndoFit, TheTableFitsWhereOnlyTheContentCanTell)
+{
+    // A table corrected to 3 records: its header after, the end mark at 409.
+    TUndoFacts facts = CutFacts(410 + 71);
+    facts.Volume = 7;
+    facts.File = 42;
+    std::string corrected(410, ' ');
+    std::memcpy(&corrected[0], facts.HeaderAfter, DbfHeaderBytes);
+    corrected[409] = 0x1A;
+    std::vector<unsigned char> cut(71, 'R');
+    std::vector<unsigned char> file = UndoFile(facts, cut, 4096);
+    TUndoFacts read;
+    std::vector<TUndoRun> runs;
+    ASSERT_EQ(DecodeUndoFile(file, read, runs), udOk);
+    TTableReader reader = {ReadBytes, AllData, &corrected};
+    // (the table's identity, the identity stored, what is found)
+    const struct { TFileIdentity Table, Stored; TUndoMismatch Found; } Cases[] = {
+        {{7, 42}, {7, 42}, umNone},
+        {{7, 43}, {7, 42}, umOtherFile},
+        {{7, 43}, {0, 42}, umOtherFile},   // a volume of 0 says nothing; the file number still does
+        {{8, 43}, {7, 42}, umNone},        // a folder copied to another disk: the content decides
+        {{8, 42}, {0, 42}, umNone},
+    };
+    for (const auto& c : Cases) {
+        read.Volume = c.Stored.Volume;
+        read.File = c.Stored.File;
+        EXPECT_EQ(FitUndoToTable(read, runs, c.Table, 410, reader).Kind, c.Found) << c.Table.Volume << " "
+                                                                                   << c.Table.File;
+    }
+    read.Volume = 7;
+    read.File = 42;
+    EXPECT_EQ(FitUndoToTable(read, runs, {7, 42}, 411, reader).Kind, umLength);
+    corrected[409] = '*';
+    TUndoFit fit = FitUndoToTable(read, runs, {7, 42}, 410, reader);
+    EXPECT_EQ(fit.Kind, umNoEndMark);
+    EXPECT_EQ(fit.Offset, 409);
 }
