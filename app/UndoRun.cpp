@@ -4,9 +4,9 @@
 // table the one corrected, in a state that the correction, or an undo stopped
 // part way, can leave: the header and the end mark old or new, the length
 // before or after, the bytes cut back or zeros. Anything else is refused
-// before a byte is written. The writes go in an order that any stop leaves such a state, so a
-// second run finishes what the first began; only after the flush is the undo
-// file removed.
+// before a byte is written. The writes go in an order that any stop leaves
+// such a state, so a second run finishes what the first began; only after the
+// flush is the undo file removed.
 #include "Undo.h"
 
 #include "Console.h"

@@ -302,8 +302,8 @@ bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::
     query.Length.QuadPart = to - from;
     for (;;) {
         DWORD bytes = 0;
-        BOOL done = DeviceIoControl(table->Handle, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, found, sizeof found,
-                                    &bytes, nullptr);
+        BOOL done = DeviceIoControl(table->Handle, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, found,
+                                    sizeof found, &bytes, nullptr);
         if (!done && GetLastError() != ERROR_MORE_DATA) {
             // Not NTFS, or wine (ERROR_NOT_SUPPORTED): every byte may hold data.
             ranges.assign(1, TByteRange{from, to});
