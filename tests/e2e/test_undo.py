@@ -387,6 +387,17 @@ class Undo(ToolCase):
                                          b" .. Ok\r\n\r\n  File : T.DBF\r\n\r\n  Cannot open file\r\n"))
         self.assertTrue(err.startswith(harness.COMMAND + b": cannot open T.DBF: "), err)
         self.assertTrue(err.endswith(harness.TEXT_END) and len(err) > 30, err)
+        if harness.WINDOWS:
+            return
+        # Another program holds the table's lock: the undo waits for nothing.
+        os.rename(self.path("GONE.DBF"), self.path("T.DBF"))
+        import fcntl
+        with open(self.path("T.DBF"), "r+b") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            status, out, err = self.run_tool(UNDO, NAME)
+        self.assertEqual((status, out[-20:]), (8, b"  Cannot open file\r\n"))
+        self.assertTrue(err.startswith(b"hdrmend: cannot open T.DBF: locked by another program ("), err)
+        self.assertEqual(self.run_tool(UNDO, NAME)[0], 1)
 
     @unittest.skipIf(harness.WINDOWS, "no owners under wine")
     @unittest.skipIf(os.geteuid() != 0 or not shutil.which("setpriv"), "needs root and setpriv")
