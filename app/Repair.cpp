@@ -259,15 +259,15 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
     unsigned char bytes[DbfHeaderBytes];
     EncodeHeader(Header, bytes);
     const unsigned char Marker = 0x1A;
-    if (!OsWriteTable(0, bytes, sizeof bytes) || !OsWriteTable(plan.MarkerOffset, &Marker, 1)) {
+    if (!OsWriteTable(table.File, 0, bytes, sizeof bytes) || !OsWriteTable(table.File, plan.MarkerOffset, &Marker, 1)) {
         FailOpen(table, "File write error");
         return;
     }
-    if (!OsSetTableLength(plan.MarkerOffset + 1)) {
+    if (!OsSetTableLength(table.File, plan.MarkerOffset + 1)) {
         FailOpen(table, "Truncate error");
         return;
     }
-    if (!OsSyncTable()) {
+    if (!OsSyncTable(table.File)) {
         FailOpen(table, "File write error");
         return;
     }

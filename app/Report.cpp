@@ -18,6 +18,11 @@ std::string ShownFileName(const std::string& path, const char* separators)
     return path.substr(start);
 }
 
+std::string FolderOfPath(const std::string& path, const char* separators)
+{
+    return path.substr(0, path.size() - ShownFileName(path, separators).size());
+}
+
 static int ShownYear(int year)
 {
     return year >= 101 && year <= 199 ? year + 1900 : year;

@@ -10,6 +10,9 @@
 
 // The path without its directory, by the platform's separators.
 std::string ShownFileName(const std::string& path, const char* separators);
+// The directory alone, with its last separator: what ShownFileName drops, ""
+// for the current one.
+std::string FolderOfPath(const std::string& path, const char* separators);
 
 // Report lines 1 to 8 and, on a mismatch, 9 to 12, each with CR LF.
 std::string BuildReport(const std::string& shownName, const TDbfHeader& header,

@@ -53,7 +53,7 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     // The length comes from the same open file as the header, so the report
     // describes one file at one moment. Only reading so far: a failed close
     // cannot hurt the table.
-    bool read = OsReadTable(0, bytes, sizeof bytes) == DbfHeaderBytes && OsTableLength(length);
+    bool read = OsReadTable(table.File, 0, bytes, sizeof bytes) == DbfHeaderBytes && OsTableLength(table.File, length);
     if (!read) {
         CloseTable(table);
         TableOutcome = ocNotOpened;

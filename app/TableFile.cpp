@@ -11,24 +11,24 @@
 #include <algorithm>
 #include <cstring>
 
-bool OpenTable(TTable& table, const std::string& path, bool checkOnly)
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks)
 {
     table.Path = path;
     if (checkOnly) {
         table.Access = taCheckOnly;
-        table.Open = OsOpenTable(path, false, false) == toOpened;
-        if (table.Open && !OsTableIdentity(table.Identity))
+        table.Open = OsOpenTable(table.File, path, false, false, noLinks) == toOpened;
+        if (table.Open && !OsTableIdentity(table.File, table.Identity))
             CloseTable(table);
         return table.Open;
     }
-    TTableOpen opened = OsOpenTable(path, true);
+    TTableOpen opened = OsOpenTable(table.File, path, true, true, noLinks);
     table.Access = opened == toUnlocked ? taNoLock : taWrite;
     if (opened == toNotWritable) {
         table.Access = taReadOnly;
-        opened = OsOpenTable(path, false);
+        opened = OsOpenTable(table.File, path, false, true, noLinks);
     }
     table.Open = opened == toOpened || opened == toUnlocked;
-    if (table.Open && !OsTableIdentity(table.Identity)) {
+    if (table.Open && !OsTableIdentity(table.File, table.Identity)) {
         CloseTable(table);
         return false;
     }
@@ -37,14 +37,14 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly)
 
 TTableState ReopenTable(TTable& table)
 {
-    TTableOpen opened = OsOpenTable(table.Path, true);
+    TTableOpen opened = OsOpenTable(table.File, table.Path, true);
     table.Open = opened == toOpened || opened == toUnlocked;
     table.Access = opened == toOpened ? taWrite : taNoLock;
     // Locks gone since the check: nothing would keep others out now.
     TFileIdentity now = {};
-    if (opened != toOpened || !OsTableIdentity(now))
+    if (opened != toOpened || !OsTableIdentity(table.File, now))
         return tsFailed;
-    return now.Volume == table.Identity.Volume && now.File == table.Identity.File ? tsSame : tsChanged;
+    return MatchIdentity(now, table.Identity) == imSame ? tsSame : tsChanged;
 }
 
 bool CloseTable(TTable& table)
@@ -52,30 +52,29 @@ bool CloseTable(TTable& table)
     if (!table.Open)
         return true;
     table.Open = false;
-    return OsCloseTable();
+    return OsCloseTable(table.File);
 }
 
 // File systems have reported holes over data not yet written back.
-static bool NoHoles(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+static bool NoHoles(void*, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.assign(1, TByteRange{from, to});
     return true;
 }
 
-static const TTableReader Reader = {OsReadTable, OsTableDataRanges};
 
 // The length and the header bytes, read again: tsChanged where they are no
 // longer those of Header and FileSize.
 static TTableState ReadHeaderBytes(TTable& table)
 {
     std::int64_t length = 0;
-    if (!OsTableLength(length))
+    if (!OsTableLength(table.File, length))
         return tsFailed;
     if (length != FileSize)
         return tsChanged;
     std::int64_t wanted = std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, length);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(wanted), 0);
-    long got = OsReadTable(0, bytes.data(), bytes.size());
+    long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
         return tsFailed;
     unsigned char first[DbfHeaderBytes];
@@ -94,31 +93,32 @@ TTableState LookAtTable(TTable& table, bool endOnly)
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
-    return LookAtTableBytes(Header, FileSize, table.HeaderBytes.data(), table.HeaderBytes.size(), Reader,
-                            table.Evidence, endOnly)
+    return LookAtTableBytes(Header, FileSize, table.HeaderBytes.data(), table.HeaderBytes.size(),
+                            OsTableReader(table.File), table.Evidence, endOnly)
                ? tsSame
                : tsFailed;
 }
 
-TTableState LookAtEnd(const TTable&)
+TTableState LookAtEnd(const TTable& table)
 {
     std::int64_t from = std::max<std::int64_t>(Header.HeaderSize, FileSize - 1 - Header.RecordSize);
     if (Header.RecordCount == 0)
         from = FileSize - 1;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(FileSize - from));
-    if (OsReadTable(from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
+    if (OsReadTable(table.File, from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
         return tsFailed;
     return EndLooksWhole(bytes.data(), bytes.size()) ? tsSame : tsChanged;
 }
 
 TTableState LookBeforeCut(TTable& table)
 {
-    static const TTableReader EveryByte = {OsReadTable, NoHoles};
+    TTableReader everyByte = OsTableReader(table.File);
+    everyByte.Ranges = NoHoles;
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
     const TJudgement& checked = table.Evidence.Records;
-    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, EveryByte);
+    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, everyByte);
     if (!again.Read)
         return tsFailed;
     return SameEnd(checked, again) ? tsSame : tsChanged;

@@ -21,6 +21,7 @@ struct TTable {
     std::string Path;
     TTableAccess Access = taWrite;
     bool Open = false;
+    TOsFile* File = nullptr;   // the platform's open file, while Open
     TFileIdentity Identity = {};
     // From offset 0: the header, and past it as far as a field list may reach.
     std::vector<unsigned char> HeaderBytes;
@@ -34,7 +35,8 @@ enum TTableState { tsSame, tsChanged, tsFailed };
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is; checkOnly: for reading, unlocked.
 // False: not opened at all (OsOpenFailure says why).
-bool OpenTable(TTable& table, const std::string& path, bool checkOnly);
+// noLinks: the name must be the table itself, not a symbolic link.
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks = false);
 // Opens it again for writing, after a question. tsChanged: the name now names
 // another file; tsFailed: no open, or no lock any more.
 TTableState ReopenTable(TTable& table);

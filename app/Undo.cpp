@@ -11,6 +11,7 @@
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 #include "../table/UndoFile.h"
+#include "../table/UndoFit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,9 +20,6 @@
 bool KeepUndoFiles = true;
 std::string UndoKept;
 
-// How many names are tried: "T.DBF.hdrmend-undo", then "T.DBF.2.hdrmend-undo"
-// and on. Past that the folder holds more undo files than anyone will read.
-static const int MostUndoNames = 999;
 // Cuts longer than this are read by their data ranges.
 static const std::int64_t LongCut = std::int64_t(1) << 20;
 
@@ -29,13 +27,14 @@ namespace {
 
 // The undo file's bytes on their way out, in blocks, with their checksum.
 struct TUndoOut {
+    TOsFile* File;
     std::vector<unsigned char> Block;
     std::uint32_t Crc = 0;
 };
 
 bool Flush(TUndoOut& out)
 {
-    bool ok = out.Block.empty() || OsWriteUndoFile(out.Block.data(), out.Block.size());
+    bool ok = out.Block.empty() || OsWriteUndoFile(out.File, out.Block.data(), out.Block.size());
     out.Block.clear();
     return ok;
 }
@@ -51,9 +50,9 @@ bool Sink(const unsigned char* bytes, std::size_t count, void* context)
 enum TKept { kpKept, kpNotWritten, kpNotRead };
 
 // Writes the facts and the cut bytes, read from the open table.
-TKept WriteUndo(const TUndoFacts& facts)
+TKept WriteUndo(TOsFile* table, TOsFile* undo, const TUndoFacts& facts)
 {
-    TUndoOut out;
+    TUndoOut out = {undo, {}, 0};
     std::vector<unsigned char> head = EncodeUndoFacts(facts);
     if (!Sink(head.data(), head.size(), &out))
         return kpNotWritten;
@@ -65,7 +64,7 @@ TKept WriteUndo(const TUndoFacts& facts)
     if (facts.LengthAfter < facts.LengthBefore)
         ranges.assign(1, TByteRange{facts.LengthAfter, facts.LengthBefore});
     if (facts.LengthBefore - facts.LengthAfter > LongCut &&
-        (!OsSyncTable() || !OsTableDataRanges(facts.LengthAfter, facts.LengthBefore, ranges)))
+        (!OsSyncTable(table) || !OsTableDataRanges(table, facts.LengthAfter, facts.LengthBefore, ranges)))
         return kpNotRead;
     std::vector<unsigned char> chunk(1 << 20);
     std::int64_t at = facts.LengthAfter;
@@ -74,7 +73,7 @@ TKept WriteUndo(const TUndoFacts& facts)
             return kpNotWritten;
         for (at = range.From; at < range.To;) {
             std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunk.size(), range.To - at));
-            if (OsReadTable(at, chunk.data(), wanted) != static_cast<long>(wanted))
+            if (OsReadTable(table, at, chunk.data(), wanted) != static_cast<long>(wanted))
                 return kpNotRead;
             if (!EncodeRuns(runs, chunk.data(), wanted))
                 return kpNotWritten;
@@ -90,11 +89,6 @@ TKept WriteUndo(const TUndoFacts& facts)
         crc[i] = static_cast<unsigned char>(out.Crc >> (8 * i));
     out.Block.insert(out.Block.end(), crc, crc + 4);
     return Flush(out) ? kpKept : kpNotWritten;
-}
-
-std::string Folder(const std::string& path)
-{
-    return path.substr(0, path.size() - ShownFileName(path, OsPathSeparators()).size());
 }
 
 } // namespace
@@ -126,43 +120,49 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
     if (!KeepUndoFiles)
         return true;
     TUndoFacts facts;
-    facts.TableName = ShownFileName(table.Path, OsPathSeparators());
+    // The table's own name, without any folder by the system's rule (on
+    // Windows / too), so that the undo file's name and the name inside agree.
+    facts.TableName = ShownFileName(table.Path, OsFolderSeparators());
     facts.Volume = table.Identity.Volume;
     facts.File = table.Identity.File;
-    facts.LengthBefore = FileSize;
-    facts.LengthAfter = plan.MarkerOffset + 1;
+    facts.LengthBefore = plan.CutTo;
+    facts.LengthAfter = plan.CutFrom;
     EncodeHeader(Header, facts.HeaderBefore);
     TDbfHeader after = Header;
     after.RecordCount = plan.NewCount;
     EncodeHeader(after, facts.HeaderAfter);
-    facts.HadByteUnderMark = plan.MarkerOffset < FileSize;
-    if (facts.HadByteUnderMark && OsReadTable(plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1)
+    facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
+    if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1)
         return Refuse(table, ocNotOpened, "File read error");
-    std::string folder = Folder(table.Path), name, path;
+    std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
     TNewFile created = nfExists;
+    TOsFile* undo = nullptr;
+    // The name that failed is the one named: a name one byte too long for
+    // the folder fails at its second number, not at the first name.
     for (int n = 1; n <= MostUndoNames && created == nfExists; n++) {
-        name = facts.TableName + (n == 1 ? "" : "." + std::to_string(n)) + UndoExtension;
+        name = UndoFileName(facts.TableName, n);
         path = folder + name;
-        created = OsCreateUndoFile(path);
+        created = OsCreateUndoFile(table.File, path, undo);
     }
     std::string reason;
     TKept kept = kpNotWritten;
     if (created != nfCreated) {
         reason = OsErrorText();
-        name = facts.TableName + UndoExtension;
     } else {
-        kept = WriteUndo(facts);
-        if (kept == kpKept && (!OsSyncUndoFile() || !OsCloseUndoFile() || !OsSyncFolder(folder)))
+        kept = WriteUndo(table.File, undo, facts);
+        if (kept == kpKept && (!OsSyncUndoFile(undo) || !OsCloseUndoFile(undo) || !OsSyncFolder(folder)))
             kept = kpNotWritten;
         if (kept == kpNotWritten)
             reason = OsErrorText();
         if (kept != kpKept) {
-            OsCloseUndoFile();
+            OsCloseUndoFile(undo);
             OsRemoveFile(path);
         }
     }
     if (kept == kpNotRead)
         return Refuse(table, ocNotOpened, "File read error");
+    // Named as the report names the table.
+    name = ShownFileName(path, OsPathSeparators());
     if (kept == kpNotWritten)
         return Refuse(table, ocRefused,
                       UndoWords("Cannot correct: the undo file %0 could not be written (%5)", OsNameForOutput(name),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../table/Identity.h"
 #include "../table/TableReader.h"
 
 enum TDialogKind { dkWarning, dkError, dkInformation };
@@ -22,7 +23,7 @@ enum TDialogButtons { dbOk, dbYesNo, dbYesNoNoFirst, dbYesNoAll, dbYesNoAllNoFir
 enum TDialogAnswer { daNone, daOk, daYes, daNo, daAll };
 
 // Process. OsStartup comes before any other call; OsShutdown releases whatever
-// is still held (an open table, a terminal in dialog mode).
+// is still held (a terminal in dialog mode; open files close with the process).
 void OsStartup(int argc, char** argv);
 void OsShutdown();
 int OsArgCount();                 // arguments after the program's own name
@@ -45,44 +46,54 @@ std::string OsNameForOutput(const std::string& name);
 // One diagnostic line on standard error (the caller supplies the line end).
 void OsWriteError(const std::string& text);
 
-// The table file: at most one open at a time, held inside the platform layer.
-// An existing regular file; others may read it while it is open, nobody else
-// may write it. toUnlocked: opened and held, but the system cannot lock at
-// all (NFS without its lock daemon), so nothing keeps others from writing it.
-// toNotWritable: the read-write open failed only because the file or its
-// medium cannot be written.
-// keepOthersOut false: only read, taking no lock and no share mode that
-// would stand in another program's way (a check that writes nothing).
+// One open file: the table, or the undo file being written. The platform
+// hands it out on the open and takes it back on the close; it keeps none of
+// its own, so that each open file carries what was learned when it was opened.
+struct TOsFile;
+
+// The table file. An existing regular file, reached by its name as it stands:
+// never through a symbolic link or a reparse point where noLinks asks so.
+// Others may read it while it is open, nobody else may write it. toUnlocked:
+// opened and held, but the system cannot lock at all (NFS without its lock
+// daemon), so nothing keeps others from writing it. toNotWritable: the
+// read-write open failed only because the file or its medium cannot be
+// written. keepOthersOut false: only read, taking no lock and no share mode
+// that would stand in another program's way (a check that writes nothing).
+// table is set on toOpened and toUnlocked, null otherwise.
 enum TTableOpen { toOpened, toUnlocked, toNotWritable, toFailed };
-TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthersOut = true);
+TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut = true,
+                       bool noLinks = false);
 // Why the last OsOpenTable failed, or the OsTableIdentity after it, in the
 // system's own words, on one line.
 std::string OsOpenFailure();
 // Bytes read at offset (fewer at end of file), or -1 when the read failed.
-long OsReadTable(std::int64_t offset, void* buffer, std::size_t count);
-// All count bytes written at offset, or false.
-bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count);
-bool OsTableLength(std::int64_t& length);
-// What makes the open table this file and no other, whatever its name names
-// later: device and inode number; volume serial number and file index.
-struct TFileIdentity { std::uint64_t Volume, File; };
-bool OsTableIdentity(TFileIdentity& identity);
+long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count);
+// All count bytes written at offset, or false (OsErrorText says why).
+bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::size_t count);
+bool OsTableLength(TOsFile* table, std::int64_t& length);
+// What makes the open table this file and no other (table/Identity.h).
+bool OsTableIdentity(TOsFile* table, TFileIdentity& identity);
 // The parts of [from, to) that may hold data, in order; the rest are holes of a
 // sparse file and read as zeros. Where the system cannot tell, all of it.
-bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
-bool OsSetTableLength(std::int64_t length);
-bool OsSyncTable();               // to stable storage
-bool OsCloseTable();
+bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
+bool OsSetTableLength(TOsFile* table, std::int64_t length);
+bool OsSyncTable(TOsFile* table);               // to stable storage
+// Closes it and sets it null; null is closed already. False: the close failed.
+bool OsCloseTable(TOsFile*& table);
+// A reader over the open table, for the judge.
+TTableReader OsTableReader(TOsFile* table);
 
-// The undo file beside the table, written while the table is open: created
-// new, never over an existing file (nfExists: the name is taken), written from
-// its start to its end, flushed and closed. POSIX gives it the open table's
-// permission bits, since it holds the table's bytes. At most one open at a time.
+// The undo file beside the open table: created new, never over an existing
+// file (nfExists: the name is taken), written from its start to its end,
+// flushed and closed. It holds the table's bytes, so it gets no permission
+// the table does not have, and (POSIX) the table's owner and group where the
+// run may give them, so that the table's owner can use it.
 enum TNewFile { nfCreated, nfExists, nfFailed };
-TNewFile OsCreateUndoFile(const std::string& path);
-bool OsWriteUndoFile(const void* bytes, std::size_t count);   // all of them, at the end
-bool OsSyncUndoFile();
-bool OsCloseUndoFile();
+TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsFile*& undo);
+bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count);   // all of them, at the end
+bool OsSyncUndoFile(TOsFile* undo);
+// Closes it and sets it null; null is closed already.
+bool OsCloseUndoFile(TOsFile*& undo);
 // A whole file read into memory: false when it is not a regular file, cannot
 // be read, or is longer than limit bytes.
 bool OsReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit);
@@ -90,7 +101,8 @@ bool OsRemoveFile(const std::string& path);
 // The folder's entries to stable storage, so that a name just made or removed
 // survives a power cut. folder "" is the current one.
 bool OsSyncFolder(const std::string& folder);
-// The system's words for why the last failed call of the undo file failed.
+// The system's words for why the last failed call failed (the undo file, a
+// write to the table, a whole file read).
 std::string OsErrorText();
 
 // Another file beside the table, only read: up to count bytes from its start
@@ -123,8 +135,11 @@ struct TBuildNames {
 };
 const TBuildNames& OsBuildNames();
 
-// How this OS separates the directory from the file name in a path.
+// How the report separates the directory from the file name in a path.
 const char* OsPathSeparators();
+// What the system itself takes between folders: where a file's own name
+// begins, as the undo file's name and the name stored in it need it.
+const char* OsFolderSeparators();
 
 // True when the keys typed on the terminal may be meant for another program
 // that shares it, such as a pager reading standard output through a pipe.

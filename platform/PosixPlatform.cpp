@@ -19,13 +19,16 @@
 #include <vector>
 
 static std::vector<std::string> Args;
-static int TableFd = -1;
 static bool UnicodeOut = false;
 static std::string OpenFailure;
-// The open's own fstat: the identity for as long as the table is open, and
-// the length for the first question after the open; later ones ask again.
-static struct stat OpenStat;
-static bool OpenLengthFresh = false;
+
+struct TOsFile {
+    int Fd = -1;
+    // The open's own fstat: the identity for as long as the table is open, and
+    // the length for the first question after the open; later ones ask again.
+    struct stat OpenStat;
+    bool LengthFresh = false;
+};
 
 void OsStartup(int argc, char** argv)
 {
@@ -58,14 +61,8 @@ void OsStartup(int argc, char** argv)
             Args.push_back(argv[i]);
 }
 
-static int UndoFd = -1;
-
 void OsShutdown()
 {
-    OsCloseTable();
-    if (UndoFd >= 0)
-        close(UndoFd);
-    UndoFd = -1;
 }
 
 int OsArgCount()
@@ -155,25 +152,28 @@ static TTableOpen OpenFailed(const std::string& why)
     return toFailed;
 }
 
-TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthersOut)
+TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks)
 {
     OpenFailure.clear();
-    if (TableFd >= 0)
-        return OpenFailed("another table is still open");
+    table = nullptr;
     TTableOpen faulted;
     if (OsOpenFaulted(forWriting, faulted))
         return faulted == toFailed ? OpenFailed(std::strerror(EIO)) : faulted;
     // The type first, by the path: opening a device can act on it (a tape
     // rewinds when it is closed), and a FIFO's open wakes its other end.
     struct stat named;
-    if (stat(path.c_str(), &named) != 0)
+    if ((noLinks ? lstat(path.c_str(), &named) : stat(path.c_str(), &named)) != 0)
         return OpenFailed(std::strerror(errno));
+    if (S_ISLNK(named.st_mode))
+        return OpenFailed("a symbolic link, not the table itself");
     if (!S_ISREG(named.st_mode))
         return OpenFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     // O_NONBLOCK: should the name now be a FIFO or a device, answer at once.
-    int fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // O_NOFOLLOW: nor a link put in its place since.
+    int fd = open(path.c_str(),
+                  (forWriting ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        OpenFailure = std::strerror(errno);
+        OpenFailure = errno == ELOOP && noLinks ? "a symbolic link, not the table itself" : std::strerror(errno);
         return forWriting && (errno == EACCES || errno == EROFS || errno == EPERM) ? toNotWritable : toFailed;
     }
     bool locked = keepOthersOut && LockWholeFile(fd, forWriting);
@@ -186,13 +186,16 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthers
     }
     // The same file that the path named a moment ago, not one put in its
     // place; and, the lock held, its length as no cooperating writer changes it.
-    if (fstat(fd, &OpenStat) != 0 || !S_ISREG(OpenStat.st_mode) || OpenStat.st_dev != named.st_dev ||
-        OpenStat.st_ino != named.st_ino) {
+    TOsFile* file = new TOsFile;
+    if (fstat(fd, &file->OpenStat) != 0 || !S_ISREG(file->OpenStat.st_mode) ||
+        file->OpenStat.st_dev != named.st_dev || file->OpenStat.st_ino != named.st_ino) {
         close(fd);
+        delete file;
         return OpenFailed("replaced by another file while it was opened");
     }
-    TableFd = fd;
-    OpenLengthFresh = true;
+    file->Fd = fd;
+    file->LengthFresh = true;
+    table = file;
     return locked || !keepOthersOut ? toOpened : toUnlocked;
 }
 
@@ -201,14 +204,14 @@ std::string OsOpenFailure()
     return OpenFailure;
 }
 
-long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
+long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count)
 {
     char* into = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < count) {
         if (OsFaultAt("read") != fNone)
             return -1;
-        ssize_t done = pread(TableFd, into + total, count - total, static_cast<off_t>(offset + total));
+        ssize_t done = pread(table->Fd, into + total, count - total, static_cast<off_t>(offset + total));
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0)
@@ -220,22 +223,27 @@ long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
     return static_cast<long>(total);
 }
 
-bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count)
+bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::size_t count)
 {
     const char* from = static_cast<const char*>(bytes);
     while (count > 0) {
         TFault fault = OsFaultAt("write");
         if (fault == fShort && count > 1) {
-            ssize_t ignored = pwrite(TableFd, from, count / 2, static_cast<off_t>(offset));
+            ssize_t ignored = pwrite(table->Fd, from, count / 2, static_cast<off_t>(offset));
             (void)ignored;
         }
-        if (fault != fNone)
+        if (fault != fNone) {
+            errno = EIO;
             return false;
-        ssize_t done = pwrite(TableFd, from, count, static_cast<off_t>(offset));
+        }
+        ssize_t done = pwrite(table->Fd, from, count, static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
             return false;
+        }
         from += done;
         offset += done;
         count -= static_cast<std::size_t>(done);
@@ -243,32 +251,32 @@ bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count)
     return true;
 }
 
-bool OsTableLength(std::int64_t& length)
+bool OsTableLength(TOsFile* table, std::int64_t& length)
 {
-    struct stat info = OpenStat;
-    bool fresh = OpenLengthFresh;
-    OpenLengthFresh = false;
-    if (OsFaultAt("length") != fNone || (!fresh && fstat(TableFd, &info) != 0))
+    struct stat info = table->OpenStat;
+    bool fresh = table->LengthFresh;
+    table->LengthFresh = false;
+    if (OsFaultAt("length") != fNone || (!fresh && fstat(table->Fd, &info) != 0))
         return false;
     length = info.st_size;
     return true;
 }
 
-bool OsTableIdentity(TFileIdentity& identity)
+bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
 {
     TFault fault = OsFaultAt("identity");
-    if (fault == fFail || TableFd < 0) {
+    if (fault == fFail || !table) {
         OpenFailure = std::strerror(EIO);
         return false;
     }
-    identity = {static_cast<std::uint64_t>(OpenStat.st_dev), static_cast<std::uint64_t>(OpenStat.st_ino)};
+    identity = {static_cast<std::uint64_t>(table->OpenStat.st_dev), static_cast<std::uint64_t>(table->OpenStat.st_ino)};
     // The test build's other file, put in the table's place under its name.
     if (fault == fChanged)
         identity.File = ~identity.File;
     return true;
 }
 
-bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.clear();
     TFault fault = OsFaultAt("ranges");
@@ -277,7 +285,7 @@ bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
     if (fault != fNone)
         return false;
     for (std::int64_t at = from; at < to;) {
-        off_t data = lseek(TableFd, static_cast<off_t>(at), SEEK_DATA);
+        off_t data = lseek(table->Fd, static_cast<off_t>(at), SEEK_DATA);
         if (data < 0 && errno == ENXIO)
             break;                          // nothing but a hole up to the end
         if (data < 0) {
@@ -287,7 +295,7 @@ bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
         }
         if (data >= to)
             break;
-        off_t hole = lseek(TableFd, data, SEEK_HOLE);
+        off_t hole = lseek(table->Fd, data, SEEK_HOLE);
         if (hole < 0)
             return false;
         ranges.push_back(TByteRange{data, std::min<std::int64_t>(hole, to)});
@@ -296,73 +304,115 @@ bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
     return true;
 }
 
-bool OsSetTableLength(std::int64_t length)
+bool OsSetTableLength(TOsFile* table, std::int64_t length)
 {
-    if (OsFaultAt("setlength") != fNone)
+    if (OsFaultAt("setlength") != fNone) {
+        errno = EIO;
         return false;
+    }
     int result;
     do
-        result = ftruncate(TableFd, static_cast<off_t>(length));
+        result = ftruncate(table->Fd, static_cast<off_t>(length));
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
 
-bool OsSyncTable()
+bool OsSyncTable(TOsFile* table)
 {
-    if (OsFaultAt("sync") != fNone)
+    if (OsFaultAt("sync") != fNone) {
+        errno = EIO;
         return false;
+    }
     int result;
     do
-        result = fsync(TableFd);
+        result = fsync(table->Fd);
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
 
-bool OsCloseTable()
+bool OsCloseTable(TOsFile*& table)
 {
-    if (TableFd < 0)
+    if (!table)
         return true;
-    int fd = TableFd;
-    TableFd = -1;
-    OpenLengthFresh = false;
+    int fd = table->Fd;
+    delete table;
+    table = nullptr;
     // Linux closes the descriptor even when close reports EINTR: never retry.
     bool closed = close(fd) == 0;
     return OsFaultAt("close") == fNone && closed;
 }
 
-TNewFile OsCreateUndoFile(const std::string& path)
+static long ReadFor(void* table, std::int64_t offset, void* buffer, std::size_t count)
 {
-    if (UndoFd >= 0)
-        return nfFailed;
+    return OsReadTable(static_cast<TOsFile*>(table), offset, buffer, count);
+}
+
+static bool RangesFor(void* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+{
+    return OsTableDataRanges(static_cast<TOsFile*>(table), from, to, ranges);
+}
+
+TTableReader OsTableReader(TOsFile* table)
+{
+    return TTableReader{ReadFor, RangesFor, table};
+}
+
+// The undo file holds bytes of the table: its owner and group are the
+// table's, where the run may give them (root may; others may give a group
+// they belong to), and its permission bits the table's. Where the table's
+// group cannot be given, the file's own group gets nothing and everyone else
+// only what both the table's group and its others have.
+static bool GiveTablesOwner(int fd, const struct stat& table)
+{
+    mode_t mode = table.st_mode & 0666;
+    if (fchown(fd, table.st_uid, table.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), table.st_gid) != 0)
+        mode = (mode & 0600) | (mode & (mode >> 3) & 0006);
+    return fchmod(fd, mode) == 0;
+}
+
+TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsFile*& undo)
+{
+    undo = nullptr;
     TFault fault = OsFaultAt("create");
     if (fault != fNone) {
         errno = fault == fDenied ? EACCES : EIO;
         return nfFailed;
     }
-    struct stat table;
-    mode_t mode = TableFd >= 0 && fstat(TableFd, &table) == 0 ? table.st_mode & 0666 : 0600;
-    // O_EXCL: a file, or a link, already under the name is never followed or replaced.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    struct stat info;
+    if (!table || fstat(table->Fd, &info) != 0)
+        return nfFailed;
+    // O_EXCL: a file, or a link, already under the name is never followed or
+    // replaced. Nobody but this run may read it until it has the table's
+    // owner and permissions.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST ? nfExists : nfFailed;
-    UndoFd = fd;
+    if (!GiveTablesOwner(fd, info)) {
+        int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        errno = error;
+        return nfFailed;
+    }
+    undo = new TOsFile;
+    undo->Fd = fd;
     return nfCreated;
 }
 
-bool OsWriteUndoFile(const void* bytes, std::size_t count)
+bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count)
 {
     const char* from = static_cast<const char*>(bytes);
     while (count > 0) {
         TFault fault = OsFaultAt("undowrite");
         if (fault == fShort && count > 1) {
-            ssize_t ignored = write(UndoFd, from, count / 2);
+            ssize_t ignored = write(undo->Fd, from, count / 2);
             (void)ignored;
         }
         if (fault != fNone) {
             errno = ENOSPC;
             return false;
         }
-        ssize_t done = write(UndoFd, from, count);
+        ssize_t done = write(undo->Fd, from, count);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0) {
@@ -376,7 +426,7 @@ bool OsWriteUndoFile(const void* bytes, std::size_t count)
     return true;
 }
 
-bool OsSyncUndoFile()
+bool OsSyncUndoFile(TOsFile* undo)
 {
     if (OsFaultAt("undosync") != fNone) {
         errno = EIO;
@@ -384,17 +434,18 @@ bool OsSyncUndoFile()
     }
     int result;
     do
-        result = fsync(UndoFd);
+        result = fsync(undo->Fd);
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
 
-bool OsCloseUndoFile()
+bool OsCloseUndoFile(TOsFile*& undo)
 {
-    if (UndoFd < 0)
+    if (!undo)
         return true;
-    int fd = UndoFd;
-    UndoFd = -1;
+    int fd = undo->Fd;
+    delete undo;
+    undo = nullptr;
     bool closed = close(fd) == 0;
     if (OsFaultAt("undoclose") != fNone) {
         errno = EIO;
@@ -514,6 +565,11 @@ bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
 }
 
 const char* OsPathSeparators()
+{
+    return "/";
+}
+
+const char* OsFolderSeparators()
 {
     return "/";
 }

@@ -14,10 +14,13 @@
 #include <winioctl.h>
 
 static std::vector<std::string> Words;   // Words[0] is the program's own name
-static HANDLE Table = INVALID_HANDLE_VALUE;
 static HANDLE StdOut = INVALID_HANDLE_VALUE, StdErr = INVALID_HANDLE_VALUE;
 static bool OutIsConsole = false;
 static std::string OpenFailure;
+
+struct TOsFile {
+    HANDLE Handle;
+};
 
 // The system's message for an error, on one line, without its closing line end.
 static std::string SystemWords(DWORD error)
@@ -61,14 +64,8 @@ void OsStartup(int, char**)
     OutIsConsole = StdOut != INVALID_HANDLE_VALUE && GetConsoleMode(StdOut, &mode) != 0;
 }
 
-static HANDLE UndoFile = INVALID_HANDLE_VALUE;
-
 void OsShutdown()
 {
-    OsCloseTable();
-    if (UndoFile != INVALID_HANDLE_VALUE)
-        CloseHandle(UndoFile);
-    UndoFile = INVALID_HANDLE_VALUE;
 }
 
 int OsArgCount()
@@ -194,19 +191,20 @@ static std::wstring TablePath(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
-TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthersOut)
+TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks)
 {
     OpenFailure = SystemWords(ERROR_GEN_FAILURE);
-    if (Table != INVALID_HANDLE_VALUE)
-        return toFailed;
+    table = nullptr;
     TTableOpen faulted;
     if (OsOpenFaulted(forWriting, faulted))
         return faulted;
     DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     // Only looking: whoever has the table open, for writing too, keeps it.
     DWORD share = keepOthersOut ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileW(TablePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link or junction is opened as
+    // itself, and then refused, instead of the file it points to.
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | (noLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    HANDLE handle = CreateFileW(TablePath(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         OpenFailure = SystemWords(error);
@@ -219,26 +217,33 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthers
         OpenFailure = "not a file on a disk";
         return toFailed;
     }
-    Table = handle;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (noLinks && (!GetFileInformationByHandle(handle, &info) ||
+                    (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
+        CloseHandle(handle);
+        OpenFailure = "a symbolic link, not the table itself";
+        return toFailed;
+    }
+    table = new TOsFile{handle};
     return toOpened;
 }
 
-static bool Seek(std::int64_t offset)
+static bool Seek(TOsFile* table, std::int64_t offset)
 {
     LARGE_INTEGER to;
     to.QuadPart = offset;
-    return SetFilePointerEx(Table, to, nullptr, FILE_BEGIN) != 0;
+    return SetFilePointerEx(table->Handle, to, nullptr, FILE_BEGIN) != 0;
 }
 
-long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
+long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count)
 {
-    if (OsFaultAt("read") != fNone || !Seek(offset))
+    if (OsFaultAt("read") != fNone || !Seek(table, offset))
         return -1;
     char* into = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < count) {
         DWORD done = 0;
-        if (!ReadFile(Table, into + total, static_cast<DWORD>(count - total), &done, nullptr))
+        if (!ReadFile(table->Handle, into + total, static_cast<DWORD>(count - total), &done, nullptr))
             return -1;
         if (done == 0)
             break;
@@ -247,31 +252,32 @@ long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
     return static_cast<long>(total);
 }
 
-bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count)
+bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::size_t count)
 {
     TFault fault = OsFaultAt("write");
     if (fault != fNone) {
-        if (fault == fShort && count > 1 && Seek(offset))
-            WriteAll(Table, static_cast<const char*>(bytes), count / 2);
+        if (fault == fShort && count > 1 && Seek(table, offset))
+            WriteAll(table->Handle, static_cast<const char*>(bytes), count / 2);
+        SetLastError(ERROR_WRITE_FAULT);
         return false;
     }
-    return Seek(offset) && WriteAll(Table, static_cast<const char*>(bytes), count);
+    return Seek(table, offset) && WriteAll(table->Handle, static_cast<const char*>(bytes), count);
 }
 
-bool OsTableLength(std::int64_t& length)
+bool OsTableLength(TOsFile* table, std::int64_t& length)
 {
     LARGE_INTEGER size;
-    if (OsFaultAt("length") != fNone || !GetFileSizeEx(Table, &size))
+    if (OsFaultAt("length") != fNone || !GetFileSizeEx(table->Handle, &size))
         return false;
     length = size.QuadPart;
     return true;
 }
 
-bool OsTableIdentity(TFileIdentity& identity)
+bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
 {
     BY_HANDLE_FILE_INFORMATION info;
     TFault fault = OsFaultAt("identity");
-    if (fault == fFail || !GetFileInformationByHandle(Table, &info)) {
+    if (fault == fFail || !GetFileInformationByHandle(table->Handle, &info)) {
         OpenFailure = SystemWords(fault == fFail ? ERROR_GEN_FAILURE : GetLastError());
         return false;
     }
@@ -283,7 +289,7 @@ bool OsTableIdentity(TFileIdentity& identity)
     return true;
 }
 
-bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.clear();
     TFault fault = OsFaultAt("ranges");
@@ -296,8 +302,8 @@ bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
     query.Length.QuadPart = to - from;
     for (;;) {
         DWORD bytes = 0;
-        BOOL done = DeviceIoControl(Table, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, found, sizeof found,
-                                    &bytes, nullptr);
+        BOOL done = DeviceIoControl(table->Handle, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, found,
+                                    sizeof found, &bytes, nullptr);
         if (!done && GetLastError() != ERROR_MORE_DATA) {
             // Not NTFS, or wine (ERROR_NOT_SUPPORTED): every byte may hold data.
             ranges.assign(1, TByteRange{from, to});
@@ -318,27 +324,53 @@ bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
     }
 }
 
-bool OsSetTableLength(std::int64_t length)
+bool OsSetTableLength(TOsFile* table, std::int64_t length)
 {
     // Without this check SetEndOfFile would cut wherever the pointer was left.
-    if (OsFaultAt("seek") != fNone || !Seek(length))
+    if (OsFaultAt("seek") != fNone || !Seek(table, length)) {
+        SetLastError(ERROR_SEEK);
         return false;
-    return OsFaultAt("setlength") == fNone && SetEndOfFile(Table);
+    }
+    if (OsFaultAt("setlength") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return SetEndOfFile(table->Handle) != 0;
 }
 
-bool OsSyncTable()
+bool OsSyncTable(TOsFile* table)
 {
-    return OsFaultAt("sync") == fNone && FlushFileBuffers(Table);
+    if (OsFaultAt("sync") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return FlushFileBuffers(table->Handle) != 0;
 }
 
-bool OsCloseTable()
+bool OsCloseTable(TOsFile*& table)
 {
-    if (Table == INVALID_HANDLE_VALUE)
+    if (!table)
         return true;
-    HANDLE handle = Table;
-    Table = INVALID_HANDLE_VALUE;
+    HANDLE handle = table->Handle;
+    delete table;
+    table = nullptr;
     bool closed = CloseHandle(handle) != 0;
     return OsFaultAt("close") == fNone && closed;
+}
+
+static long ReadFor(void* table, std::int64_t offset, void* buffer, std::size_t count)
+{
+    return OsReadTable(static_cast<TOsFile*>(table), offset, buffer, count);
+}
+
+static bool RangesFor(void* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+{
+    return OsTableDataRanges(static_cast<TOsFile*>(table), from, to, ranges);
+}
+
+TTableReader OsTableReader(TOsFile* table)
+{
+    return TTableReader{ReadFor, RangesFor, table};
 }
 
 std::string OsOpenFailure()
@@ -346,10 +378,11 @@ std::string OsOpenFailure()
     return OpenFailure;
 }
 
-TNewFile OsCreateUndoFile(const std::string& path)
+// The undo file takes the permissions its folder gives new files, as the
+// table did when it was made there; owner and group are not copied.
+TNewFile OsCreateUndoFile(TOsFile*, const std::string& path, TOsFile*& undo)
 {
-    if (UndoFile != INVALID_HANDLE_VALUE)
-        return nfFailed;
+    undo = nullptr;
     TFault fault = OsFaultAt("create");
     if (fault != fNone) {
         SetLastError(fault == fDenied ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
@@ -360,37 +393,38 @@ TNewFile OsCreateUndoFile(const std::string& path)
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? nfExists : nfFailed;
-    UndoFile = handle;
+    undo = new TOsFile{handle};
     return nfCreated;
 }
 
-bool OsWriteUndoFile(const void* bytes, std::size_t count)
+bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count)
 {
     TFault fault = OsFaultAt("undowrite");
     if (fault != fNone) {
         if (fault == fShort && count > 1)
-            WriteAll(UndoFile, static_cast<const char*>(bytes), count / 2);
+            WriteAll(undo->Handle, static_cast<const char*>(bytes), count / 2);
         SetLastError(ERROR_DISK_FULL);
         return false;
     }
-    return WriteAll(UndoFile, static_cast<const char*>(bytes), count);
+    return WriteAll(undo->Handle, static_cast<const char*>(bytes), count);
 }
 
-bool OsSyncUndoFile()
+bool OsSyncUndoFile(TOsFile* undo)
 {
     if (OsFaultAt("undosync") != fNone) {
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }
-    return FlushFileBuffers(UndoFile) != 0;
+    return FlushFileBuffers(undo->Handle) != 0;
 }
 
-bool OsCloseUndoFile()
+bool OsCloseUndoFile(TOsFile*& undo)
 {
-    if (UndoFile == INVALID_HANDLE_VALUE)
+    if (!undo)
         return true;
-    HANDLE handle = UndoFile;
-    UndoFile = INVALID_HANDLE_VALUE;
+    HANDLE handle = undo->Handle;
+    delete undo;
+    undo = nullptr;
     bool closed = CloseHandle(handle) != 0;
     if (OsFaultAt("undoclose") != fNone) {
         SetLastError(ERROR_WRITE_FAULT);
@@ -504,6 +538,13 @@ bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
 const char* OsPathSeparators()
 {
     return "\\:";
+}
+
+// The system takes / as well as \ between folders, though the report's name
+// keeps a / as DOS programs showed it.
+const char* OsFolderSeparators()
+{
+    return "\\/:";
 }
 
 const TBuildNames& OsBuildNames()

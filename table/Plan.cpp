@@ -211,5 +211,7 @@ TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, const TE
         return plan;
     plan.NewCount = static_cast<std::int32_t>(count);
     plan.MarkerOffset = header.HeaderSize + count * header.RecordSize;
+    plan.CutFrom = plan.MarkerOffset + 1;
+    plan.CutTo = fileSize;
     return plan;
 }

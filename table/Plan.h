@@ -36,6 +36,9 @@ struct TRepairPlan {
     TRefusalReason Refusal;
     std::int32_t NewCount = 0;       // the records kept
     std::int64_t MarkerOffset = 0;   // where the end-of-file byte goes; the file ends after it
+    // The bytes the cut removes, [CutFrom, CutTo): after the end mark to the
+    // old end; none where the table grows by its end mark.
+    std::int64_t CutFrom = 0, CutTo = 0;
 };
 
 // The refusals that the header and the length decide before anything is read.

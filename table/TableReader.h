@@ -12,9 +12,19 @@ struct TByteRange { std::int64_t From, To; };
 
 struct TTableReader {
     // Bytes read at offset (fewer at the end of the file), -1 on failure.
-    long (*ReadAt)(std::int64_t offset, void* buffer, std::size_t count);
+    long (*Read)(void* context, std::int64_t offset, void* buffer, std::size_t count);
     // The parts of [from, to) that may hold data, in order.
-    bool (*DataRanges)(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
+    bool (*Ranges)(void* context, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
+    void* Context;   // the open file, or a test's bytes
+
+    long ReadAt(std::int64_t offset, void* buffer, std::size_t count) const
+    {
+        return Read(Context, offset, buffer, count);
+    }
+    bool DataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges) const
+    {
+        return Ranges(Context, from, to, ranges);
+    }
 };
 
 // The largest read: 1 MiB is judged while it is still in the processor's cache,

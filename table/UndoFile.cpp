@@ -3,6 +3,7 @@
 // the bytes the correction cut.
 #include "UndoFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 const char* const UndoExtension = ".hdrmend-undo";
@@ -145,8 +146,13 @@ TUndoDecode DecodeUndoFile(const std::vector<unsigned char>& bytes, TUndoFacts& 
 {
     runs.clear();
     TReader in = {bytes, 0};
-    if (!in.Take(sizeof Magic + 2) || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
+    // A file cut inside its magic or version is an undo file cut short; an
+    // empty one shows nothing of an undo file.
+    std::size_t magic = std::min(bytes.size(), sizeof Magic);
+    if (magic == 0 || std::memcmp(bytes.data(), Magic, magic) != 0)
         return udNotUndoFile;
+    if (!in.Take(sizeof Magic + 2))
+        return udDamaged;
     in.At = sizeof Magic;
     if (in.Number(2) != UndoVersion)
         return udLaterVersion;

@@ -201,8 +201,15 @@ class Faults(ToolCase):
             with self.subTest(fault=fault):
                 self.put("T.DBF", DAMAGED)
                 self.assertEqual(self.run_tool("T.DBF", "/F")[0], harness.status(1))
-                status, out, _ = self.run_tool(*undo, env={"HDRMEND_FAULT": fault})
+                status, out, err = self.run_tool(*undo, env={"HDRMEND_FAULT": fault})
                 self.assertEqual(status, harness.status(posix), out[-200:])
+                # The system's words beside the report's line; after a failed
+                # write, that the same command finishes the undo.
+                if posix == 12:
+                    self.assertIn(harness.COMMAND + b": cannot write T.DBF: ", err)
+                    self.assertTrue(err.endswith(b" run again finishes the undo" + harness.TEXT_END), err)
+                elif fault in ("undoread@1", "open@1", "identity@1"):
+                    self.assertIn(harness.COMMAND + b": cannot open ", err)
                 if line is None:
                     self.assertTrue(out.endswith(b"  Cannot open file T.DBF.hdrmend-undo\r\n"), out[-200:])
                 else:

@@ -43,6 +43,41 @@ DAMAGED = [
 ]
 
 
+def parse_undo(f):
+    """The fields of an undo file: name, volume, file, lengths before and
+    after, the two headers, the byte under the mark, and the runs as
+    (repeat, count, bytes) in the file's own layout."""
+    n = struct.unpack("<H", f[10:12])[0]
+    at = 12 + n
+    volume, file, before, after = struct.unpack("<QQqq", f[at:at + 32])
+    at += 32
+    fields = {"name": f[12:12 + n], "volume": volume, "file": file, "before": before, "after": after,
+              "headers": f[at:at + 24], "mark": f[at + 24:at + 26], "runs": []}
+    at += 26
+    while at < len(f) - 4:
+        word = struct.unpack("<Q", f[at:at + 8])[0]
+        at += 8
+        if word >> 63:
+            fields["runs"].append((True, word & ~(1 << 63), f[at:at + 1]))
+            at += 1
+        else:
+            fields["runs"].append((False, word, f[at:at + word]))
+            at += word
+    return fields
+
+
+def build_undo(fields):
+    """An undo file of these fields, its checksum right: what a crafted or a
+    damaged file can be, whatever it claims."""
+    import zlib
+    f = b"HDRMUNDO\x01\x00" + struct.pack("<H", len(fields["name"])) + fields["name"]
+    f += struct.pack("<QQqq", fields["volume"], fields["file"], fields["before"], fields["after"])
+    f += fields["headers"] + fields["mark"]
+    for repeat, count, data in fields["runs"]:
+        f += struct.pack("<Q", (1 << 63 | count) if repeat else count) + data
+    return f + struct.pack("<I", zlib.crc32(f))
+
+
 class Undo(ToolCase):
     def correct(self, data, *extra):
         self.put("T.DBF", data)
@@ -246,6 +281,182 @@ class Undo(ToolCase):
         status, out, _ = self.run_tool(UNDO, "NONE" + harness.UNDO_EXTENSION)
         self.assertEqual((status, out), (harness.status(8), HEAD + b"  Undo file : NONE.hdrmend-undo ..   Cannot open "
                                          b"file NONE.hdrmend-undo\r\n"))
+
+    def test_a_crafted_undo_file_writes_nowhere_else(self):
+        # A correction of T.DBF cut a partial record of 8 bytes; its undo file
+        # then altered as someone who may write the folder could.
+        data = table(3, records=4, tail=b" " + b"P" * 8)
+        self.correct(data)
+        good, corrected = parse_undo(self.get(NAME)), self.get("T.DBF")
+        self.put_keep("notes.txt", b"nothing of a table\n")
+
+        def craft(**changes):
+            return build_undo(dict(good, **changes))
+        tib = 1 << 40
+        damaged = b"the undo file is damaged"
+        not_its_name = b"the undo file's name is not that of the table it was made for"
+        # (what, undo file name, content, status, output after the undo file line)
+        cases = [
+            ("another name stored", NAME, craft(name=b"notes.txt"),
+             4, b"  Cannot undo: " + not_its_name + b" (notes.txt)\r\n"),
+            ("another table's undo file name", "ORDERS.DBF" + harness.UNDO_EXTENSION, craft(name=b"notes.txt"),
+             4, b"  Cannot undo: " + not_its_name + b" (notes.txt)\r\n"),
+            ("a stored name with folders", NAME, craft(name=b"sub/T.DBF"),
+             4, b"  Cannot undo: " + not_its_name + b" (sub/T.DBF)\r\n"),
+            ("a stored name up a folder", NAME, craft(name=b"../T.DBF"),
+             4, b"  Cannot undo: " + not_its_name + b" (../T.DBF)\r\n"),
+            ("a terminal's escape stored", NAME, craft(name=b"\x1b[2JT.DBF"),
+             4, b"  Cannot undo: " + not_its_name + b"\r\n"),
+            ("1 TiB of a repeated A", NAME, craft(before=good["after"] + tib, runs=[(True, tib, b"A")]),
+             4, b"  Cannot undo: " + damaged + b"\r\n"),
+            ("1 TiB of end marks", NAME, craft(before=good["after"] + tib, runs=[(True, tib, b"\x1a")]),
+             4, b"  Cannot undo: " + damaged + b"\r\n"),
+            ("data past the record cut", NAME, craft(before=good["after"] + 200, runs=[(False, 200, b"D" * 200)]),
+             4, b"  Cannot undo: " + damaged + b"\r\n"),
+            ("a run longer than the cut", NAME, craft(runs=[(True, 9, b"P")]),
+             4, b"  Cannot undo: " + damaged + b"\r\n"),
+            ("a run length past the file's end", NAME, craft(runs=[(False, 1 << 40, b"P" * 8)]),
+             4, b"  Cannot undo: " + damaged + b"\r\n"),
+            ("the header after with another record size", NAME,
+             craft(headers=good["headers"][:12] + good["headers"][12:22] + b"\x10\x00"),
+             4, b"  Cannot undo: " + damaged + b"\r\n"),
+            ("cut to under 10 bytes", NAME, b"HDRMUND", 4, b"  Cannot undo: " + damaged + b"\r\n"),
+            ("a volume of 0 and another file", NAME, craft(volume=0, file=good["file"] ^ 1),
+             4, b"  File : T.DBF\r\n\r\n  Cannot undo: the table is another file than the one corrected\r\n"),
+        ]
+        for what, name, content, code, words in cases:
+            with self.subTest(what):
+                self.put_keep(name, content)
+                status, out, err = self.run_tool(UNDO, name)
+                self.assertEqual((status, out), (harness.status(code), HEAD + b"  Undo file : " + name.encode() +
+                                                 b" .. Ok\r\n\r\n" + words))
+                self.assertEqual((self.get("T.DBF"), self.get("notes.txt"), self.get(name)),
+                                 (corrected, b"nothing of a table\n", content))
+                if name != NAME:
+                    os.remove(self.path(name))
+        # The same file with its own numbers is taken back, the T.DBF.2 name too.
+        self.put_keep(NAME, b"")
+        os.remove(self.path(NAME))
+        self.put_keep("T.DBF.2" + harness.UNDO_EXTENSION, build_undo(good))
+        status, out, _ = self.run_tool(UNDO, "T.DBF.2" + harness.UNDO_EXTENSION)
+        self.assertEqual((status, self.get("T.DBF")), (harness.status(1), data))
+
+    @unittest.skipIf(harness.WINDOWS, "wine makes no symbolic links")
+    def test_a_link_in_the_tables_place_is_not_followed(self):
+        self.correct(table(3, records=4, tail=b" " + b"P" * 8))
+        undo_file, corrected = self.get(NAME), self.get("T.DBF")
+        os.mkdir(self.path("elsewhere"))
+        self.put_keep("elsewhere/victim.txt", corrected)    # the very bytes the undo looks for
+        os.mkdir(self.path("here"))
+        os.symlink("../elsewhere/victim.txt", self.path("here/T.DBF"))
+        self.put_keep("here/" + NAME, undo_file)
+        status, out, err = self.run_tool(UNDO, "here/" + NAME)
+        self.assertEqual((status, out), (harness.status(8), HEAD + b"  Undo file : here/" + NAME.encode() +
+                                         b" .. Ok\r\n\r\n  File : T.DBF\r\n\r\n  Cannot open file\r\n"))
+        self.assertEqual(err, b"hdrmend: cannot open here/T.DBF: a symbolic link, not the table itself\n")
+        self.assertEqual((self.get("elsewhere/victim.txt"), self.get("here/" + NAME)), (corrected, undo_file))
+
+    def test_a_table_in_a_folder_is_corrected_and_undone(self):
+        # On Windows "/" separates folders as "\\" does: the undo file is named
+        # after the table's own name, stored without its folder. The note and
+        # the undo's lines name the files as the report names the table (a
+        # Windows report keeps what stands before a "/").
+        os.mkdir(self.path("sub"))
+        data = table(3, records=5)
+        self.put("sub/T.DBF", data)
+        cases = [("sub/T.DBF", "sub/" + NAME, b"sub/T.DBF" if harness.WINDOWS else b"T.DBF")]
+        if harness.WINDOWS:
+            cases.append(("sub\\T.DBF", "sub\\" + NAME, b"T.DBF"))
+        for table_arg, undo_arg, shown in cases:
+            with self.subTest(table_arg):
+                status, out, _ = self.run_tool(table_arg, "/F")
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + undo_note(shown)), out[-200:])
+                self.assertEqual(parse_undo(self.get("sub/" + NAME))["name"], b"T.DBF")
+                status, out, err = self.run_tool(UNDO, undo_arg)
+                self.assertEqual((status, out), (harness.status(1), undone(shown, undo_arg.encode())))
+                self.assertEqual((self.get("sub/T.DBF"), sorted(os.listdir(self.path("sub")))), (data, ["T.DBF"]))
+
+    def test_the_reasons_go_to_standard_error(self):
+        status, out, err = self.run_tool(UNDO, "NONE" + harness.UNDO_EXTENSION)
+        self.assertEqual(status, harness.status(8))
+        self.assertTrue(err.startswith(harness.COMMAND + b": cannot open NONE.hdrmend-undo: "), err)
+        self.correct(table(3, records=5))
+        os.rename(self.path("T.DBF"), self.path("GONE.DBF"))
+        status, out, err = self.run_tool(UNDO, NAME)
+        self.assertEqual((status, out), (harness.status(8), HEAD + b"  Undo file : " + NAME.encode() +
+                                         b" .. Ok\r\n\r\n  File : T.DBF\r\n\r\n  Cannot open file\r\n"))
+        self.assertTrue(err.startswith(harness.COMMAND + b": cannot open T.DBF: "), err)
+        self.assertTrue(err.endswith(harness.TEXT_END) and len(err) > 30, err)
+        if harness.WINDOWS:
+            return
+        # Another program holds the table's lock: the undo waits for nothing.
+        os.rename(self.path("GONE.DBF"), self.path("T.DBF"))
+        import fcntl
+        with open(self.path("T.DBF"), "r+b") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            status, out, err = self.run_tool(UNDO, NAME)
+        self.assertEqual((status, out[-20:]), (8, b"  Cannot open file\r\n"))
+        self.assertTrue(err.startswith(b"hdrmend: cannot open T.DBF: locked by another program ("), err)
+        self.assertEqual(self.run_tool(UNDO, NAME)[0], 1)
+
+    @unittest.skipIf(harness.WINDOWS, "no owners under wine")
+    @unittest.skipIf(os.geteuid() != 0 or not shutil.which("setpriv"), "needs root and setpriv")
+    def test_the_tables_owner_takes_back_roots_correction(self):
+        os.chmod(self.dir, 0o755)
+        folder = self.path("home")
+        os.mkdir(folder)
+        os.chown(folder, 65534, 65534)
+        data = table(3, records=5)
+        self.put("home/P.DBF", data)
+        os.chown(self.path("home/P.DBF"), 65534, 65534)
+        os.chmod(self.path("home/P.DBF"), 0o600)
+        status, out, _ = self.run_tool("P.DBF", "/F", cwd=folder)
+        self.assertEqual(status, 1, out[-200:])
+        info = os.stat(self.path("home/P.DBF" + harness.UNDO_EXTENSION))
+        self.assertEqual((info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)), (65534, 65534, 0o600))
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + harness.TOOL
+        status, out, err = self.run_tool(UNDO, "P.DBF" + harness.UNDO_EXTENSION, cwd=folder, tool=nobody)
+        self.assertEqual((status, err), (1, b""), out[-200:])
+        self.assertEqual((self.get("home/P.DBF"), os.listdir(folder)), (data, ["P.DBF"]))
+
+    @unittest.skipIf(harness.WINDOWS, "no owners under wine")
+    @unittest.skipIf(os.geteuid() != 0 or not shutil.which("setpriv"), "needs root and setpriv")
+    def test_the_undo_file_never_opens_wider_than_the_table(self):
+        os.chmod(self.dir, 0o777)
+        # (table's mode, the corrector's groups, the undo file's group and mode)
+        cases = [
+            (0o660, "--groups=5000", 5000, 0o660),     # a group of the table's: given
+            (0o666, "--clear-groups", 100, 0o606),     # not the corrector's to give: its group gets nothing
+            (0o646, "--clear-groups", 100, 0o604),     # others only what its group may too
+        ]
+        for mode, groups, group, undo_mode in cases:
+            with self.subTest(mode=oct(mode), groups=groups):
+                self.put("G.DBF", table(3, records=5))
+                os.chown(self.path("G.DBF"), 0, 5000)
+                os.chmod(self.path("G.DBF"), mode)
+                tool = ["setpriv", "--reuid=65534", "--regid=100", groups] + harness.TOOL
+                status, out, _ = self.run_tool("G.DBF", "/F", tool=tool)
+                self.assertEqual(status, 1, out[-300:])
+                info = os.stat(self.path("G.DBF" + harness.UNDO_EXTENSION))
+                self.assertEqual((info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)), (65534, group, undo_mode))
+
+    @unittest.skipIf(harness.WINDOWS, "the system's words differ")
+    def test_a_name_too_long_for_an_undo_file_is_named(self):
+        # A folder's names end at 255 bytes: a table of 242 gets its first
+        # undo file (255) but not its second (257); one of 243 gets none.
+        for length, first_kept in ((242, True), (243, False)):
+            name = "T" * (length - 4) + ".DBF"
+            with self.subTest(length=length):
+                self.put(name, table(3, records=5))
+                if first_kept:
+                    self.assertEqual(self.run_tool(name, "/F")[0], 1)
+                    self.put_keep(name, table(5, records=6))
+                status, out, _ = self.run_tool(name, "/F")
+                failed = name + (".2" if first_kept else "") + harness.UNDO_EXTENSION
+                self.assertTrue(out.endswith(b"  Cannot correct: the undo file " + failed.encode() +
+                                             b" could not be written (File name too long)\r\n"), out[-300:])
+                self.assertEqual(status, 4)
+                self.clear_undo()
 
     @unittest.skipIf(harness.WINDOWS, "wine cannot tell a hole from data")
     def test_a_4_gib_hole_costs_a_few_bytes(self):

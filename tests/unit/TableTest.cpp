@@ -17,7 +17,7 @@ static std::int64_t Length, HoleFrom;
 static int Reads;
 static std::int64_t LargestReadSeen;
 
-static long ReadAt(std::int64_t offset, void* buffer, std::size_t count)
+static long ReadAt(void*, std::int64_t offset, void* buffer, std::size_t count)
 {
     Reads++;
     LargestReadSeen = std::max<std::int64_t>(LargestReadSeen, count);
@@ -28,7 +28,7 @@ static long ReadAt(std::int64_t offset, void* buffer, std::size_t count)
     return static_cast<long>(std::max<std::int64_t>(0, end - offset));
 }
 
-static bool DataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+static bool DataRanges(void*, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.clear();
     if (from < HoleFrom)
@@ -36,7 +36,7 @@ static bool DataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
     return true;
 }
 
-static const TTableReader Reader = {ReadAt, DataRanges};
+static const TTableReader Reader = {ReadAt, DataRanges, nullptr};
 
 static TDbfHeader Make(std::int32_t count, int headerSize, int recordSize)
 {
@@ -156,13 +156,13 @@ TEST(Judge, WithBinaryFieldsOnlyAFlaggedSlotOfZerosIsARecord)
     }
 }
 
-static long FailingRead(std::int64_t, void*, std::size_t) { return -1; }
+static long FailingRead(void*, std::int64_t, void*, std::size_t) { return -1; }
 
 TEST(Judge, AFailedReadIsReported)
 {
     Bytes = Records(3) + std::string(16, '\0');
     Length = HoleFrom = Bytes.size();
-    TTableReader failing = {FailingRead, DataRanges};
+    TTableReader failing = {FailingRead, DataRanges, nullptr};
     EXPECT_FALSE(JudgeRecords(Make(1, 32, 8), Length, TFieldList(), failing).Read);
 }
 

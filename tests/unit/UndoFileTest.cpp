@@ -1,10 +1,13 @@
 // The undo file's bytes: what goes in comes out, runs of one byte cost a few
 // bytes whatever their length, and a decoder that takes nothing on trust.
 #include "../../table/UndoFile.h"
+#include "../../table/UndoFit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 static bool Collect(const unsigned char* bytes, std::size_t count, void* context)
 {
@@ -146,4 +149,196 @@ TEST(UndoFile, AnotherVersionIsToldApart)
     TUndoFacts read;
     std::vector<TUndoRun> runs;
     EXPECT_EQ(DecodeUndoFile(file, read, runs), udLaterVersion);
+}
+
+TEST(UndoFile, ACutShortFileIsDamaged)
+{
+    std::vector<unsigned char> good = UndoFile(Facts(1000, 1000), {}, 1);
+    TUndoFacts read;
+    std::vector<TUndoRun> runs;
+    for (std::size_t length = 1; length < 10; length++)
+        EXPECT_EQ(DecodeUndoFile(std::vector<unsigned char>(good.begin(), good.begin() + length), read, runs),
+                  udDamaged) << length;
+    EXPECT_EQ(DecodeUndoFile({}, read, runs), udNotUndoFile);
+    EXPECT_EQ(DecodeUndoFile({'H', 'D', 'R', 'X'}, read, runs), udNotUndoFile);
+}
+
+TEST(UndoFit, TheUndoFilesOwnNameNamesItsTable)
+{
+    // (the undo file's own name, the table's name stored in it, fits)
+    const struct { const char* Undo; const char* Table; bool Fits; } Cases[] = {
+        {"T.DBF.hdrmend-undo", "T.DBF", true},
+        {"T.DBF.2.hdrmend-undo", "T.DBF", true},
+        {"T.DBF.999.hdrmend-undo", "T.DBF", true},
+        {"T.DBF.2.hdrmend-undo", "T.DBF.2", true},           // the first undo file of a table named T.DBF.2
+        {"T.DBF.hdrmend-undo", "notes.txt", false},
+        {"ORDERS.DBF.hdrmend-undo", "notes.txt", false},
+        {"T.DBF.hdrmend-undo", "sub/T.DBF", false},
+        {"T.DBF.hdrmend-undo", "../T.DBF", false},
+        {"..hdrmend-undo", ".", false},
+        {"...hdrmend-undo", "..", false},
+        {".hdrmend-undo", "", false},
+        {"T.DBF.1.hdrmend-undo", "T.DBF", false},
+        {"T.DBF.02.hdrmend-undo", "T.DBF", false},
+        {"T.DBF.1000.hdrmend-undo", "T.DBF", false},
+        {"T.DBF.x.hdrmend-undo", "T.DBF", false},
+        {"T.DBF..hdrmend-undo", "T.DBF", false},
+        {"T.DBF.hdrmend-undo.2", "T.DBF", false},
+        {"t.dbf.hdrmend-undo", "T.DBF", false},
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(UndoFileNamesTable(c.Undo, c.Table), c.Fits) << c.Undo << " " << c.Table;
+    EXPECT_EQ(UndoFileName("T.DBF", 1), "T.DBF.hdrmend-undo");
+    EXPECT_EQ(UndoFileName("T.DBF", 7), "T.DBF.7.hdrmend-undo");
+    EXPECT_TRUE(UndoFileNamesTable(UndoFileName("T.DBF", MostUndoNames), "T.DBF"));
+}
+
+// Facts of a correction of a table with a header of 193 bytes and records of
+// 72, kept 3 records (the end mark at 409), from a table `before` bytes long.
+static TUndoFacts CutFacts(std::int64_t before)
+{
+    TUndoFacts facts;
+    facts.TableName = "T.DBF";
+    TDbfHeader header = {3, 104, 11, 23, 5, 193, 72};
+    EncodeHeader(header, facts.HeaderBefore);
+    header.RecordCount = 3;
+    EncodeHeader(header, facts.HeaderAfter);
+    facts.LengthBefore = before;
+    facts.LengthAfter = 193 + 3 * 72 + 1;
+    facts.HadByteUnderMark = true;
+    facts.ByteUnderMark = ' ';
+    return facts;
+}
+
+static bool StaysInCut(const TUndoFacts& facts, const std::vector<unsigned char>& cut)
+{
+    TUndoFacts read;
+    std::vector<TUndoRun> runs;
+    std::vector<unsigned char> file = UndoFile(facts, cut, 4096);
+    EXPECT_EQ(DecodeUndoFile(file, read, runs), udOk);
+    return UndoStaysInCut(read, runs);
+}
+
+TEST(UndoFit, AnUndoWritesOnlyWhatACorrectionCouldHaveCut)
+{
+    const std::int64_t after = 193 + 3 * 72 + 1;
+    auto bytes = [](std::size_t count, unsigned char value) { return std::vector<unsigned char>(count, value); };
+    auto join = [](std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // A slot that held no record: a flag, then zeros.
+    std::vector<unsigned char> empty = join(bytes(1, '*'), bytes(71, 0));
+    const struct { const char* What; std::vector<unsigned char> Cut; bool Fits; } Cases[] = {
+        {"a record never finished", bytes(71, 'R'), true},
+        {"that record and slots with flags", join(join(bytes(71, 'R'), empty), empty), true},
+        {"bytes after the last whole slot", join(join(bytes(71, 0), empty), bytes(40, 'T')), true},
+        {"a mebibyte of zeros", bytes(1 << 20, 0), true},
+        {"end marks as padding", join(bytes(71, 0), bytes(4000, 0x1A)), true},
+        {"data in a second slot", join(bytes(71, 'R'), join(bytes(1, ' '), bytes(71, 'S'))), false},
+        {"a repeated byte through slots", bytes(71 + 72 * 20, 'A'), false},
+        {"end marks past the bound", join(bytes(71, 0), bytes(MostPaddingPutBack + 72 * 2, 0x1A)), false},
+    };
+    for (const auto& c : Cases) {
+        std::vector<unsigned char> cut = c.Cut;
+        // The length before makes the last slot whole where the cut ends in one.
+        TUndoFacts facts = CutFacts(after + static_cast<std::int64_t>(cut.size()));
+        EXPECT_EQ(StaysInCut(facts, cut), c.Fits) << c.What;
+    }
+    // A terabyte of one byte, given as one run of 9 bytes.
+    for (unsigned char value : {0x00, 0x1A, 0x41}) {
+        TUndoFacts facts = CutFacts(after + (std::int64_t(1) << 40));
+        std::vector<unsigned char> file = EncodeUndoFacts(facts);
+        TRunEncoder encoder = {Collect, &file, {}, 0, 0};
+        EXPECT_TRUE(EncodeRepeat(encoder, value, std::uint64_t(1) << 40));
+        EXPECT_TRUE(FinishRuns(encoder));
+        std::uint32_t crc = Crc32(0, file.data(), file.size());
+        for (int i = 0; i < 4; i++)
+            file.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+        TUndoFacts read;
+        std::vector<TUndoRun> runs;
+        ASSERT_EQ(DecodeUndoFile(file, read, runs), udOk);
+        EXPECT_EQ(UndoStaysInCut(read, runs), value == 0) << int(value);
+    }
+    // The headers must be one correction's: another record size after, or the
+    // end mark elsewhere than after the kept records.
+    TUndoFacts facts = CutFacts(after + 71);
+    facts.HeaderAfter[10] = 16;
+    EXPECT_FALSE(StaysInCut(facts, bytes(71, 'R')));
+    facts = CutFacts(after + 71);
+    facts.LengthAfter += 72;
+    facts.LengthBefore += 72;
+    EXPECT_FALSE(StaysInCut(facts, bytes(71, 'R')));
+}
+
+TEST(UndoFit, IdentityIsComparedWhereBothSidesAreKnown)
+{
+    // (one, the other, match)
+    const struct { TFileIdentity A, B; TIdentityMatch Match; } Cases[] = {
+        {{7, 42}, {7, 42}, imSame},
+        {{7, 42}, {7, 43}, imOther},
+        {{0, 42}, {7, 43}, imOther},       // a volume of 0 is none: the file still differs
+        {{7, 42}, {0, 43}, imOther},
+        {{0, 42}, {7, 42}, imUnknown},
+        {{7, 42}, {8, 43}, imUnknown},     // another disk: the content decides
+        {{7, 42}, {8, 42}, imUnknown},
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(MatchIdentity(c.A, c.B), c.Match) << c.A.Volume << " " << c.A.File << " " << c.B.Volume << " "
+                                                    << c.B.File;
+}
+
+// The table as an in-memory reader: every byte may hold data.
+static long ReadBytes(void* context, std::int64_t offset, void* buffer, std::size_t count)
+{
+    const std::string& bytes = *static_cast<const std::string*>(context);
+    if (offset >= std::int64_t(bytes.size()))
+        return 0;
+    std::size_t got = std::min(count, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes.data() + offset, got);
+    return static_cast<long>(got);
+}
+
+static bool AllData(void*, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
+{
+    ranges.assign(1, TByteRange{from, to});
+    return true;
+}
+
+TEST(UndoFit, TheTableFitsWhereOnlyTheContentCanTell)
+{
+    // A table corrected to 3 records: its header after, the end mark at 409.
+    TUndoFacts facts = CutFacts(410 + 71);
+    facts.Volume = 7;
+    facts.File = 42;
+    std::string corrected(410, ' ');
+    std::memcpy(&corrected[0], facts.HeaderAfter, DbfHeaderBytes);
+    corrected[409] = 0x1A;
+    std::vector<unsigned char> cut(71, 'R');
+    std::vector<unsigned char> file = UndoFile(facts, cut, 4096);
+    TUndoFacts read;
+    std::vector<TUndoRun> runs;
+    ASSERT_EQ(DecodeUndoFile(file, read, runs), udOk);
+    TTableReader reader = {ReadBytes, AllData, &corrected};
+    // (the table's identity, the identity stored, what is found)
+    const struct { TFileIdentity Table, Stored; TUndoMismatch Found; } Cases[] = {
+        {{7, 42}, {7, 42}, umNone},
+        {{7, 43}, {7, 42}, umOtherFile},
+        {{7, 43}, {0, 42}, umOtherFile},   // a volume of 0 says nothing; the file number still does
+        {{8, 43}, {7, 42}, umNone},        // a folder copied to another disk: the content decides
+        {{8, 42}, {0, 42}, umNone},
+    };
+    for (const auto& c : Cases) {
+        read.Volume = c.Stored.Volume;
+        read.File = c.Stored.File;
+        EXPECT_EQ(FitUndoToTable(read, runs, c.Table, 410, reader).Kind, c.Found) << c.Table.Volume << " "
+                                                                                   << c.Table.File;
+    }
+    read.Volume = 7;
+    read.File = 42;
+    EXPECT_EQ(FitUndoToTable(read, runs, {7, 42}, 411, reader).Kind, umLength);
+    corrected[409] = '*';
+    TUndoFit fit = FitUndoToTable(read, runs, {7, 42}, 410, reader);
+    EXPECT_EQ(fit.Kind, umNoEndMark);
+    EXPECT_EQ(fit.Offset, 409);
 }
