@@ -260,11 +260,13 @@ TEST(Judge, WhatLiesPastTheCount)
         {"a torn append, a blank in its name", " Q tow", 10, rfNone},
         {"a torn append, zeros after it", std::string(" Qt\0\0", 5), 10, rfNone},
         {"a torn append, the end mark after it", " Qtow\x1a", 10, rfNone},
-        {"a half-written record", Half, 10, rfNone},
-        {"a half-written record, the end mark after it", Half + "\x1a", 10, rfNone},
+        // Zeros from no 512-byte boundary where the records never hold them:
+        // a write never finished, or values they have not shown yet.
+        {"a half-written record", Half, 10, rfRecordOrUnfinished},
+        {"a half-written record, the end mark after it", Half + "\x1a", 10, rfRecordOrUnfinished},
         {"the end mark over a record's last byte", " Qtownq12\x1a", 10, rfNone},
         {"a record appended", " Qtownq123", 11, rfNone},
-        {"a half-written record before a record", Half + " Qtownq123", 12, rfUnfinishedBeforeRecords},
+        {"a half-written record before a record", Half + " Qtownq123", 12, rfRecordOrUnfinished},
         {"a name that begins with a blank", "   own", 10, rfTailNotABeginning},
         {"a flag of 0x00 among blanks", std::string("\0Qtow", 5), 10, rfTailNotABeginning},
     };
@@ -278,6 +280,13 @@ TEST(Judge, WhatLiesPastTheCount)
             EXPECT_EQ(judged.Kept, c.Kept) << c.Case;
         }
     }
+    // The same record's page lost: its zeros from the boundary at 1024.
+    Bytes = Towns(99) + std::string(" Q", 2) + std::string(8, '\0');
+    Length = HoleFrom = Bytes.size();
+    TJudgement lost = JudgeRecords(Make(99, 32, 10), Length, fields, Reader);
+    EXPECT_EQ(lost.Records.Kind, rfNone);
+    EXPECT_EQ(lost.Kept, 99);
+    EXPECT_EQ(lost.Unfinished, 99);
     // From record 6 on every name begins with a blank: the records moved.
     Bytes = Towns(12);
     for (int i = 5; i < 12; i++)
