@@ -226,21 +226,23 @@ def crash_states(before, ops):
 
 
 def mended(data):
-    """The bytes hdrmend /F must leave, by the rules: a consistent or refused
-    table untouched; otherwise the count of whole slots after the header, less
-    the slots beyond the header's count at the end that hold no record (every
-    byte after the flag 0x00 or 0x1A), one end-of-file byte after them."""
+    """The bytes hdrmend /F must leave, by the rules: the count of whole slots
+    after the header, less the slots at the end that hold no record (every
+    byte after the flag 0x00 or 0x1A), the count's own too, one end-of-file
+    byte after them. A consistent table whose end holds a record, and no flag
+    where its end byte belongs: untouched."""
     if len(data) < 12:
         return data
     count, hsize, rsize = struct.unpack("<iHH", data[4:12])
-    if count >= 0 and hsize + 1 + rsize * count == len(data):
-        return data
     if rsize == 0 or hsize < 12 or len(data) < hsize:
         return data
     kept = (len(data) - hsize) // rsize
     slot = lambda i: data[hsize + i * rsize + 1:hsize + (i + 1) * rsize]
-    while rsize > 1 and kept > max(count, 0) and not slot(kept - 1).strip(b"\0\x1a"):
+    while rsize > 1 and kept > 0 and not slot(kept - 1).strip(b"\0\x1a"):
         kept -= 1
+    # The end byte lost (zeros) after whole records: readers go by the count.
+    if count == kept and hsize + 1 + rsize * count == len(data) and data[-1:] not in (b" ", b"*"):
+        return data
     return data[:4] + struct.pack("<i", kept) + data[8:hsize + kept * rsize] + b"\x1a"
 
 

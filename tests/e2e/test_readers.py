@@ -71,6 +71,13 @@ class Readers(ToolCase):
             with self.subTest(name):
                 self.put("T.DBF", damaged)
                 status, out, _ = self.run_tool("T.DBF", "/F")
+                # Records lost from the end, part of the next left, no end
+                # byte: short names and cities leave the file's last record-
+                # size bytes reading as a record too, the end of one that
+                # bytes lost before it moved. Refused, untouched.
+                if name == "partial last record, no end byte" and b"read two ways" in out:
+                    self.assertEqual(self.get("T.DBF"), damaged)
+                    continue
                 self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note()), out[-200:])
                 path = self.path("T.DBF")
                 read = dbfread.DBF(path)
