@@ -25,9 +25,14 @@ static bool Inspect(TTable& table, const std::string& facts)
     TTableState result = LookAtTable(table);
     if (result == tsSame)
         return true;
+    std::string why = OsErrorText();
     CloseTable(table);
     Out(facts);
     TableOutcome = result == tsChanged ? ocNotCorrected : ocNotOpened;
+    if (result == tsChanged)
+        NoteNotCorrected(ncChanged);
+    else
+        TellWhy("read", table.Path, why);
     ReportMessage(result == tsChanged ? "File changed since the check, nothing corrected" : "File read error",
                   dkError);
     return false;

@@ -18,11 +18,13 @@ static std::uint32_t BigEndian(const unsigned char* bytes)
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
-std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t length)
+// Readers count the shapes by the length the index's header gives, not by
+// the file's: where the two disagree, the header's count is what they show.
+std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t)
 {
     const std::uint32_t FileCode = 9994;
-    if (BigEndian(head) != FileCode || std::int64_t(BigEndian(head + 24)) * 2 != length || length < 100 ||
-        (length - 100) % 8 != 0)
+    std::int64_t length = std::int64_t(BigEndian(head + 24)) * 2;
+    if (BigEndian(head) != FileCode || length < 100 || (length - 100) % 8 != 0)
         return -1;
     return (length - 100) / 8;
 }

@@ -4,6 +4,7 @@
 // finished is removed again, so that no half undo file is ever taken for one.
 #include "Undo.h"
 
+#include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
 #include "Report.h"
@@ -136,8 +137,10 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
     after.RecordCount = plan.NewCount;
     EncodeHeader(after, facts.HeaderAfter);
     facts.HadByteUnderMark = plan.MarkerOffset < FileSize;
-    if (facts.HadByteUnderMark && OsReadTable(plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1)
+    if (facts.HadByteUnderMark && OsReadTable(plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
+        TellWhy("read", table.Path, OsErrorText());
         return Refuse(table, ocNotOpened, "File read error");
+    }
     std::string folder = Folder(table.Path), name, path;
     TNewFile created = nfExists;
     for (int n = 1; n <= MostUndoNames && created == nfExists; n++) {
@@ -152,6 +155,8 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
         name = facts.TableName + UndoExtension;
     } else {
         kept = WriteUndo(facts);
+        if (kept == kpNotRead)
+            reason = OsErrorText();
         if (kept == kpKept && (!OsSyncUndoFile() || !OsCloseUndoFile() || !OsSyncFolder(folder)))
             kept = kpNotWritten;
         if (kept == kpNotWritten)
@@ -161,12 +166,16 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
             OsRemoveFile(path);
         }
     }
-    if (kept == kpNotRead)
+    if (kept == kpNotRead) {
+        TellWhy("read", table.Path, reason);
         return Refuse(table, ocNotOpened, "File read error");
-    if (kept == kpNotWritten)
-        return Refuse(table, ocRefused,
-                      UndoWords("Cannot correct: the undo file %0 could not be written (%5)", OsNameForOutput(name),
-                            reason));
+    }
+    if (kept == kpNotWritten) {
+        const char* words = "Cannot correct: the undo file %0 could not be written (%5)";
+        // The JSON line is UTF-8 whatever code page the console text uses.
+        NoteRefusal(UndoWords(words, name, reason));
+        return Refuse(table, ocRefused, UndoWords(words, OsNameForOutput(name), reason));
+    }
     UndoKept = name;
     return true;
 }

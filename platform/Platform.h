@@ -31,6 +31,9 @@ std::string OsArg(int n);         // 1 .. OsArgCount(); UTF-8 on Windows
 // program: there a pattern gives the files it matches, sorted by name, or
 // itself when it matches none. A POSIX shell has expanded it already.
 std::vector<std::string> OsExpandTableName(const std::string& name);
+// True where the name is a pattern that OsExpandTableName expands (so one
+// left as it is matched nothing); never on POSIX, where * is a name's byte.
+bool OsIsPattern(const std::string& name);
 
 // Standard output, written unconverted on POSIX. On a Windows console the bytes
 // are UTF-8 and shown through the console's wide calls. A false result means
@@ -90,7 +93,8 @@ bool OsRemoveFile(const std::string& path);
 // The folder's entries to stable storage, so that a name just made or removed
 // survives a power cut. folder "" is the current one.
 bool OsSyncFolder(const std::string& folder);
-// The system's words for why the last failed call of the undo file failed.
+// The system's words for why the last failed call failed: of the undo file,
+// or a read, length or data ranges of the table.
 std::string OsErrorText();
 
 // Another file beside the table, only read: up to count bytes from its start

@@ -83,6 +83,11 @@ std::vector<std::string> OsExpandTableName(const std::string& name)
     return {name};
 }
 
+bool OsIsPattern(const std::string&)
+{
+    return false;
+}
+
 bool OsWriteOut(const char* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -206,8 +211,10 @@ long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
     char* into = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < count) {
-        if (OsFaultAt("read") != fNone)
+        if (OsFaultAt("read") != fNone) {
+            errno = EIO;
             return -1;
+        }
         ssize_t done = pread(TableFd, into + total, count - total, static_cast<off_t>(offset + total));
         if (done < 0 && errno == EINTR)
             continue;
@@ -248,7 +255,11 @@ bool OsTableLength(std::int64_t& length)
     struct stat info = OpenStat;
     bool fresh = OpenLengthFresh;
     OpenLengthFresh = false;
-    if (OsFaultAt("length") != fNone || (!fresh && fstat(TableFd, &info) != 0))
+    if (OsFaultAt("length") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    if (!fresh && fstat(TableFd, &info) != 0)
         return false;
     length = info.st_size;
     return true;
@@ -274,8 +285,10 @@ bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRang
     TFault fault = OsFaultAt("ranges");
     if (fault == fHole)
         return true;   // the test build's lie: nothing but a hole
-    if (fault != fNone)
+    if (fault != fNone) {
+        errno = EIO;
         return false;
+    }
     for (std::int64_t at = from; at < to;) {
         off_t data = lseek(TableFd, static_cast<off_t>(at), SEEK_DATA);
         if (data < 0 && errno == ENXIO)

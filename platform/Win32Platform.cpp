@@ -112,6 +112,11 @@ std::vector<std::string> OsExpandTableName(const std::string& name)
     return names;
 }
 
+bool OsIsPattern(const std::string& name)
+{
+    return name.find_first_of("*?") != std::string::npos;
+}
+
 // WriteFile may move fewer bytes than asked (a pipe, a console); go on until
 // all are out. Writing through the handle, not the C runtime, means no text
 // mode: CR LF stays CR LF and no byte is converted.
@@ -232,7 +237,11 @@ static bool Seek(std::int64_t offset)
 
 long OsReadTable(std::int64_t offset, void* buffer, std::size_t count)
 {
-    if (OsFaultAt("read") != fNone || !Seek(offset))
+    if (OsFaultAt("read") != fNone) {
+        SetLastError(ERROR_READ_FAULT);
+        return -1;
+    }
+    if (!Seek(offset))
         return -1;
     char* into = static_cast<char*>(buffer);
     std::size_t total = 0;
@@ -261,7 +270,11 @@ bool OsWriteTable(std::int64_t offset, const void* bytes, std::size_t count)
 bool OsTableLength(std::int64_t& length)
 {
     LARGE_INTEGER size;
-    if (OsFaultAt("length") != fNone || !GetFileSizeEx(Table, &size))
+    if (OsFaultAt("length") != fNone) {
+        SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
+    if (!GetFileSizeEx(Table, &size))
         return false;
     length = size.QuadPart;
     return true;
