@@ -38,20 +38,22 @@ USAGE = (b"  Usage :> " + COMMAND + b"  FileName.DBF  [/F]\r\n"
          b"  /F - optional parameter == fix errors without user confirmation\r\n")
 
 
-def cannot_open(name, why=None):
-    """Standard error's line for a table that could not be opened; `why` the
-    system's words, None where they are the platform's own to choose."""
-    line = COMMAND + b": cannot open " + name + b": "
+def cannot_open(name, why=None, doing=b"open"):
+    """Standard error's line for a table that could not be opened (or read);
+    `why` the system's words, None where they are the platform's own to choose."""
+    line = COMMAND + b": cannot " + doing + b" " + name + b": "
     return line + why + TEXT_END if why is not None else line
 
 
-def check_cannot_open(case, err, names):
+def check_cannot_open(case, err, names, doing=b"open"):
     """Standard error holds one reason line for each name, in order."""
     lines = err.split(TEXT_END)
     case.assertEqual(lines[-1], b"", err)
     case.assertEqual(len(lines) - 1, len(names), err)
     for line, name in zip(lines, names):
-        case.assertTrue(line.startswith(cannot_open(name)) and len(line) > len(cannot_open(name)), err)
+        # A name alone, or (what failed, name).
+        prefix = cannot_open(name, doing=doing) if isinstance(name, bytes) else cannot_open(name[1], doing=name[0])
+        case.assertTrue(line.startswith(prefix) and len(line) > len(prefix), err)
 
 
 def header(count, hsize=193, rsize=72, version=3, date=(104, 11, 23)):
@@ -139,6 +141,13 @@ def status(posix):
     """The exit status the build gives where POSIX gives `posix`: the Windows
     build keeps 0 for every outcome."""
     return 0 if WINDOWS else posix
+
+
+def new_status(posix):
+    """The exit status of a run with a switch the first versions had not (-n,
+    --json, --undo, --no-undo; on Windows /N, /J, /U, /NOUNDO): fsck's in both
+    builds, since no old batch file relies on its 0."""
+    return posix
 
 
 def status_for(out):

@@ -135,6 +135,9 @@ class Faults(ToolCase):
                 self.assertEqual(reasonless(got_out), reasonless(out))
                 if b"..   Cannot open file" in out:
                     harness.check_cannot_open(self, err, [b"T.DBF"])
+                elif b"File read error" in out:
+                    # Every read that failed says why, as an open that failed does.
+                    harness.check_cannot_open(self, err, [b"T.DBF"], b"read")
                 else:
                     self.assertEqual(err != b"", status == 1, err)
                 if said:

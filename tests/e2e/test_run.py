@@ -82,7 +82,10 @@ class OpenAndRead(ToolCase):
                 data = table(1)[:size]
                 self.put("SHORT.DBF", data)
                 status, out, err = self.run_tool("SHORT.DBF", "/F")
-                self.assertEqual((status, err), (harness.status(8), b""))
+                # Standard output as it always was; the why beside it.
+                self.assertEqual((status, err), (harness.status(8), harness.COMMAND + b": cannot read SHORT.DBF: the file is " +
+                                                 str(size).encode() + b" bytes long, too short for a table's header" +
+                                                 harness.TEXT_END))
                 self.assertEqual(out, HEAD + b"  Open file : SHORT.DBF ..   File read error !\r\n")
                 self.assertEqual(len(out), 357 + len("SHORT.DBF"))
                 self.assertEqual(self.get("SHORT.DBF"), data)

@@ -218,7 +218,11 @@ class Shapefiles(ToolCase):
             ("not corrected", zeros, shx, "towns.shx", False,
              harness.NOT_ASKED + note % (b"towns.shx", 220, 200), 4),
             ("not an index", zeros, not_index, "towns.shx", True, corrected + undo, 1),
-            ("an index of another length", zeros, shx[:-8], "towns.shx", True, corrected + undo, 1),
+            # Readers count an index's shapes by its header's length, not the file's.
+            ("an index of another length", zeros, shx[:-8], "towns.shx", True,
+             corrected + note % (b"towns.shx", 220, 200) + undo, 1),
+            ("an index whose header counts the table's records", zeros,
+             shx[:24] + struct.pack(">i", (100 + 8 * 200) // 2) + shx[28:], "towns.shx", True, corrected + undo, 1),
             ("no index", zeros, None, None, True, corrected + undo, 1),
         ]
         for name, data, index, index_name, force, ending, posix in cases:
