@@ -2,6 +2,7 @@
 (HDRMEND_FAULT="operation@N", the Nth call) on each path where it occurs. Each
 case checks the exit status, standard output and the table afterwards: either
 untouched, or in the state that the notice on the console describes."""
+import json
 import os
 import re
 import subprocess
@@ -124,7 +125,57 @@ def expected_status(windows, out, said):
     return 8 | SAID_BITS[said] if said else harness.status_for(out)
 
 
+# The JSON line of each way a table can end, with the keys that tell it:
+# (what, the table, arguments, fault, the keys expected; "..." any text).
+CHECK_ONLY, JSON_SWITCH = ("/N", "/J") if harness.WINDOWS else ("-n", "--json")
+JSON_CASES = [
+    ("sound", table(3), [], None,
+     {"outcome": "sound", "not_corrected": None, "header_count": 3, "count_found": 3, "bytes_left_over": 0,
+      "refusal": None, "reason": None, "undo": None}),
+    ("corrected", DAMAGED, ["/F"], None,
+     {"outcome": "corrected", "not_corrected": None, "count_found": 4, "bytes_left_over": 8,
+      "undo": "T.DBF" + harness.UNDO_EXTENSION}),
+    ("nobody to ask", DAMAGED, [], None, {"outcome": "not corrected", "not_corrected": "nobody to ask"}),
+    ("check only", DAMAGED, [CHECK_ONLY], None, {"outcome": "not corrected", "not_corrected": "check only"}),
+    ("changed", DAMAGED, ["/F"], "ranges@1=hole", {"outcome": "not corrected", "not_corrected": "changed"}),
+    ("no undo file", DAMAGED, ["/F"], "create@1",
+     {"outcome": "refused", "not_corrected": None,
+      "refusal": "Cannot correct: the undo file T.DBF.hdrmend-undo could not be written (...)"}),
+    ("refused", table(3, rsize=0, records=0, length=300), ["/F"], None,
+     {"outcome": "refused", "refusal": "Cannot correct: the file does not look like a dBASE table",
+      "count_found": None}),
+    ("read error", DAMAGED, ["/F"], "read@2",
+     {"outcome": "not opened or read", "reason": "...", "count_found": None}),
+    ("short", DAMAGED[:5], ["/F"], None,
+     {"outcome": "not opened or read", "header_count": None,
+      "reason": "the file is 5 bytes long, too short for a table's header"}),
+    # The count as the header holds it, unsigned; nothing to count in a file
+    # shorter than its header.
+    ("count of 0xFFFFFFFF", table(-1, records=2), [CHECK_ONLY], None, {"header_count": 0xFFFFFFFF}),
+    ("header past the end", table(3, hsize=1000)[:400], [CHECK_ONLY], None,
+     {"header_count": 3, "count_found": None, "bytes_left_over": None, "size_before": 400}),
+]
+
+
 class Faults(ToolCase):
+    def test_json_keys_of_every_outcome(self):
+        for what, data, args, fault, keys in JSON_CASES:
+            with self.subTest(what):
+                self.clear_undo()
+                self.put("T.DBF", data)
+                _, out, _ = self.run_tool(JSON_SWITCH, "T.DBF", *args, env={"HDRMEND_FAULT": fault or ""})
+                lines = [json.loads(line) for line in out.decode("utf-8").split("\n")[:-1]]
+                self.assertEqual(len(lines), 2, out)
+                line = lines[0]
+                self.assertEqual(list(line)[:3], ["name", "outcome", "not_corrected"])
+                for key, value in keys.items():
+                    if value == "...":
+                        self.assertIsInstance(line[key], str, key)
+                    elif isinstance(value, str) and value.endswith("(...)"):
+                        self.assertTrue(line[key].startswith(value[:-5]), line[key])
+                    else:
+                        self.assertEqual(line[key], value, key)
+
     def test_every_fault_on_the_repair_path(self):
         for fault, status, out, after, said in CASES + (WINDOWS_CASES if harness.WINDOWS else POSIX_CASES):
             with self.subTest(fault=fault):

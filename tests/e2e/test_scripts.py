@@ -296,6 +296,23 @@ class JsonLines(Folder):
                     shown = " %d %s" % (summary[words], words)
                     self.assertEqual(shown in counts.replace(",", ""), summary[words] > 0, (words, counts))
 
+    def test_the_undo_file_is_named_as_the_table_is(self):
+        # In the table's folder as the name gave it; its bytes in hex where
+        # they are not UTF-8.
+        os.makedirs(self.path(os.path.join("j2", "sub")))
+        names = ["j2/sub/T.DBF"] + ([NOT_UTF8] if not harness.WINDOWS else [])
+        for name in names:
+            self.put(name, table(3, records=5))
+        status, out, _ = self.run_tool(JSON, "/F", *names)
+        self.assertEqual(status, 1)
+        lines = [json.loads(line) for line in out.decode().split("\n")[:-1]]
+        self.assertEqual(lines[0]["undo"], "j2/sub/T.DBF" + harness.UNDO_EXTENSION)
+        self.assertNotIn("undo_hex", lines[0])
+        self.assertTrue(os.path.exists(self.path(lines[0]["undo"])))
+        if not harness.WINDOWS:
+            self.assertEqual(lines[1]["undo"], "N\ufffd.DBF" + harness.UNDO_EXTENSION)
+            self.assertEqual(bytes.fromhex(lines[1]["undo_hex"]), b"N\xe9.DBF" + harness.UNDO_EXTENSION.encode())
+
     def test_one_table_and_a_usage_error(self):
         self.put("T.DBF", table(3))
         status, out, err = self.run_tool(JSON, "T.DBF")
