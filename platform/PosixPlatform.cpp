@@ -175,6 +175,12 @@ TTableOpen OsOpenTable(const std::string& path, bool forWriting, bool keepOthers
         return OpenFailed(std::strerror(errno));
     if (!S_ISREG(named.st_mode))
         return OpenFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    // A table whose mode lets nobody write it was made read-only on purpose;
+    // root's open would succeed all the same, so the mode decides here.
+    if (forWriting && (named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        OpenFailure = std::strerror(EACCES);
+        return toNotWritable;
+    }
     // O_NONBLOCK: should the name now be a FIFO or a device, answer at once.
     int fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -256,7 +256,7 @@ class ToolCase(unittest.TestCase):
         error. The output goes to files, not pipes: under wine, helper processes
         that the first run starts inherit the handles and would hold a pipe open."""
         result = self._run_once(args, stdout, env, tool, timeout, cwd)
-        if WINDOWS and failed_to_run(result):
+        if WINDOWS and failed_to_run(result, args):
             # Not a result of the tool: it never ends with status 1 without its
             # line on standard error. Say so, and run once more with wine's own
             # diagnostics switched on; a second failure shows them in the log.
@@ -285,12 +285,18 @@ class ToolCase(unittest.TestCase):
 WINE_CHANNEL = re.compile(rb"^(?:[0-9a-f]{4}:(?:err|fixme|warn|trace):.*|wine: .*|wineserver: .*)\r?\n", re.M)
 
 
-def failed_to_run(result):
-    """A result the Windows build cannot produce: a status other than 0 with
-    nothing on standard error (it ends only with 0, or with 1 after its line
-    there), or a message of wine's loader or server."""
+# The Windows switches after which the exit status tells the outcomes apart.
+NEW_SWITCHES = {"/N", "/J", "/U", "/NOUNDO"}
+
+
+def failed_to_run(result, args=()):
+    """A result the Windows build cannot produce: a message of wine's loader
+    or server, or, in the first versions' forms, a status other than 0 with
+    nothing on standard error (they end only with 0, or with 1 after its line
+    there)."""
     status, _, err = result
-    return (status != 0 and err == b"") or err.startswith((b"wine: ", b"wineserver: "))
+    new_form = any(str(a).upper() in NEW_SWITCHES for a in args)
+    return (status != 0 and err == b"" and not new_form) or err.startswith((b"wine: ", b"wineserver: "))
 
 
 def main():

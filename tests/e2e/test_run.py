@@ -159,6 +159,24 @@ class PosixOpen(ToolCase):
                 self.assertEqual(self.get(name), data)
 
 
+    @unittest.skipIf(harness.WINDOWS, "POSIX permissions")
+    def test_a_table_nobody_may_write_is_refused_to_root_too(self):
+        # Mode 0444 is a table made read-only on purpose: root's open for
+        # writing would succeed, and is not made.
+        data = table(2, records=3)
+        self.put("RO.DBF", data)
+        os.chmod(self.path("RO.DBF"), 0o444)
+        status, out, err = self.run_tool("RO.DBF", "/F")
+        self.assertEqual((status, err), (4, b""))
+        self.assertEqual(out, HEAD + opened(b"RO.DBF") + report(b"RO.DBF", 2, 193, 72, 410, error=b"3(+0 bytes)") +
+                         b"\r\n  Cannot correct: the file cannot be written\r\n")
+        self.assertEqual(self.get("RO.DBF"), data)
+        # One write bit is enough: root may write what its owner may.
+        os.chmod(self.path("RO.DBF"), 0o644)
+        status, _, _ = self.run_tool("RO.DBF", "/F")
+        self.assertEqual((status, self.get("RO.DBF")), (1, table(3)))
+
+
 @unittest.skipIf(not harness.WINDOWS, "Windows sharing modes")
 class WindowsSharing(ToolCase):
     def test_table_open_for_writing_elsewhere_cannot_be_opened(self):
@@ -318,14 +336,16 @@ class FailedOutput(ToolCase):
         # The line on standard error speaks of a table only where one is named.
         damaged = table(5, records=6)
         self.put("T.DBF", damaged)
-        failed = b"hdrmend: input/output error writing to standard output"
+        failed = harness.COMMAND + b": input/output error writing to standard output"
         # POSIX: the output's bit 8, with the usage's 16 where no table is named.
         no_table = [([], 1), (["/?"], 1)] if harness.WINDOWS else [([], 24), (["--help"], 8), (["-h"], 8),
                                                                     (["--version"], 8)]
         end = harness.TEXT_END
         cases = [(args, status, failed + end) for args, status in no_table] + [
             (["T.DBF", "/F"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end),
-            (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end)]
+            (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end),
+            # The switches the first versions had not: fsck's status in both builds.
+            (["/N" if harness.WINDOWS else "-n", "T.DBF"], 8, failed + b"; the table was left unchanged" + end)]
         for args, expected_status, expected in cases:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:

@@ -101,7 +101,7 @@ class CheckOnly(Folder):
                                  harness.TEXT_END)
                 self.assertEqual(self.snapshot(), before)
 
-    @unittest.skipIf(harness.WINDOWS or os.geteuid() == 0, "POSIX permissions, which bind root not")
+    @unittest.skipIf(harness.WINDOWS, "POSIX permissions")
     def test_a_table_that_cannot_be_written_is_judged_as_any_other(self):
         # Without -n it is refused as not writable; -n tells what a
         # correction would do.
@@ -339,6 +339,40 @@ class JsonLines(Folder):
                 self.assertEqual(out, json.dumps({"usage_error": words.decode(), "status": 16},
                                                  separators=(",", ":")).encode() + b"\n")
                 self.assertEqual(err, harness.COMMAND + b": " + words + harness.TEXT_END)
+
+
+@unittest.skipUnless(harness.WINDOWS, "batch files are the Windows build's")
+class BatchFiles(Folder):
+    # (the arguments, the ERRORLEVEL a batch file reads): fsck's statuses for
+    # the switches the first versions had not, 0 for the first versions' forms.
+    CASES = [
+        ("/N SOUND.DBF", 0), ("/N DAMAGED.DBF", 4), ("/n PARTIAL.DBF", 4), ("/N REFUSED.DBF", 4),
+        ("/N SHORT.DBF", 8), ("/N MISSING.DBF", 8), ("/N SOUND.DBF DAMAGED.DBF MISSING.DBF", 12),
+        ("/J SOUND.DBF", 0), ("/J DAMAGED.DBF", 4), ("/N /F DAMAGED.DBF", 16), ("/J /bogus SOUND.DBF", 16),
+        ("/U", 16), ("/U NONE.hdrmend-undo", 8), ("/NOUNDO", 16),
+        ("DAMAGED.DBF", 0), ("MISSING.DBF", 0), ("/X SOUND.DBF", 0), ("", 0),
+        ("/J PARTIAL.DBF /F", 1), ("/U PARTIAL.DBF.hdrmend-undo", 1), ("/U PARTIAL.DBF.hdrmend-undo", 8),
+        ("DAMAGED.DBF /F", 0), ("/NOUNDO PARTIAL.DBF /F", 1),
+    ]
+
+    def test_errorlevel_tells_the_outcome_for_the_new_switches(self):
+        self.lay_out()
+        exe = "Z:" + harness.TOOL[-1].replace("/", "\\")
+        lines = ["@echo off"]
+        for n, (args, _) in enumerate(self.CASES):
+            lines += ['"%s" %s > out%d.txt 2> err%d.txt' % (exe, args, n, n),
+                      "echo %d %%ERRORLEVEL%%>> levels.txt" % n,
+                      # The test a batch file makes: 4 or more means left damaged or worse.
+                      "if errorlevel 4 (echo %d four or more>> levels.txt)" % n]
+        self.put("run.bat", "\r\n".join(lines + [""]).encode())
+        with open(self.path("out.txt"), "wb") as out:
+            subprocess.run(harness.TOOL[:-1] + ["cmd", "/c", "run.bat"], cwd=self.dir, stdout=out,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=300)
+        levels = self.get("levels.txt").decode().split()
+        expected = []
+        for n, (_, level) in enumerate(self.CASES):
+            expected += [str(n), str(level)] + ([str(n), "four", "or", "more"] if level >= 4 else [])
+        self.assertEqual(levels, expected)
 
 
 if __name__ == "__main__":
