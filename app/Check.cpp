@@ -41,6 +41,7 @@ static bool Inspect(TTable& table, const std::string& facts)
 void CheckTable(TTable& table)
 {
     std::string shown = ShownFileName(table.Path, OsPathSeparators());
+    std::string shownOut = ShownFileName(OsNameForOutput(table.Path), OsPathSeparators());
     TVerdict verdict = JudgeTable(Header, FileSize);
     if (verdict.Consistent) {
         CloseTable(table);
@@ -48,19 +49,19 @@ void CheckTable(TTable& table)
         Report = BuildReport(shown, Header, FileSize, verdict);
         std::string success = "  Ok, no errors detected";
         TableOutcome = ocSound;
-        Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
+        Out(BuildReport(shownOut, Header, FileSize, verdict) + success + LineEnd);
         if (NoticeDialogShown(dkInformation))
             OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
         return;
     }
     TVerdict facts = verdict;
     facts.Consistent = true;   // lines 1 to 8 only
-    if (!Inspect(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)))
+    if (!Inspect(table, BuildReport(shownOut, Header, FileSize, facts)))
         return;
     verdict = JudgeTable(Header, FileSize, table.Evidence.Records.Dropped);
     NoteVerdict(verdict);
     Report = BuildReport(shown, Header, FileSize, verdict);
-    Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
+    Out(BuildReport(shownOut, Header, FileSize, verdict) + LineEnd);
     TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
                                   table.Access != taNoLock);
     RepairHeader(table, plan);

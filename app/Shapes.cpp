@@ -97,7 +97,7 @@ std::string ShapeNote(const std::string& indexPath, std::int64_t shapes, std::in
 {
     if (shapes < 0 || shapes == records)
         return std::string();
-    std::string values[3] = {OsNameForOutput(ShownFileName(indexPath, OsPathSeparators())),
+    std::string values[3] = {ShownFileName(OsNameForOutput(indexPath), OsPathSeparators()),
                              std::to_string(shapes), std::to_string(records)};
     std::string line = "  ";
     for (const char* at = "Note: %0 lists %1 shapes; the table holds %2 records"; *at; at++) {

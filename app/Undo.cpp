@@ -18,7 +18,7 @@
 #include <vector>
 
 bool KeepUndoFiles = true;
-std::string UndoKept;
+std::string UndoKept, UndoKeptPath;
 
 // How many names are tried: "T.DBF.hdrmend-undo", then "T.DBF.2.hdrmend-undo"
 // and on. Past that the folder holds more undo files than anyone will read.
@@ -174,9 +174,11 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
         const char* words = "Cannot correct: the undo file %0 could not be written (%5)";
         // The JSON line is UTF-8 whatever code page the console text uses.
         NoteRefusal(UndoWords(words, name, reason));
-        return Refuse(table, ocRefused, UndoWords(words, OsNameForOutput(name), reason));
+        return Refuse(table, ocRefused,
+                      UndoWords(words, ShownFileName(OsNameForOutput(path), OsPathSeparators()), reason));
     }
     UndoKept = name;
+    UndoKeptPath = path;
     return true;
 }
 
@@ -184,5 +186,6 @@ std::string UndoNote()
 {
     if (UndoKept.empty())
         return std::string();
-    return NoticeLine(UndoWords("Note: %0 keeps what the correction removed", OsNameForOutput(UndoKept), ""));
+    return NoticeLine(UndoWords("Note: %0 keeps what the correction removed",
+                                ShownFileName(OsNameForOutput(UndoKeptPath), OsPathSeparators()), ""));
 }

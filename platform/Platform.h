@@ -42,8 +42,10 @@ bool OsWriteOut(const char* bytes, std::size_t count);
 // True when standard output shows Unicode text: a POSIX terminal in a UTF-8
 // locale, or a Windows console. Everything else gets the bytes as they stand.
 bool OsOutputIsUnicode();
-// A name as it goes into the console text: converted to the ANSI code page for
-// redirected output on Windows, unchanged everywhere else.
+// A name (a path, so that the system can be asked about the file) as it goes
+// into the console text: converted to code page 437 for redirected output on
+// Windows, where a name 437 cannot show becomes its short name; unchanged
+// everywhere else. Take the shown part of the result, not of the name.
 std::string OsNameForOutput(const std::string& name);
 // One diagnostic line on standard error (the caller supplies the line end).
 void OsWriteError(const std::string& text);

@@ -166,9 +166,32 @@ bool OsOutputIsUnicode()
     return OutIsConsole;
 }
 
+// Redirected output is code page 437 throughout: the banner's box is 437 by
+// its bytes, and a name in the ANSI code page beside it reads wrongly in
+// whatever shows the file ("Müller" as "Mⁿller" in a console). A name with a
+// character 437 lacks goes out as the short (8.3) name the system keeps for
+// it, which names the same file; where there is none, each such character
+// is '?', which this tool's own patterns take for any one character.
+static const UINT OutputCodePage = 437;
+
 std::string OsNameForOutput(const std::string& name)
 {
-    return OutIsConsole ? name : Ansi(Wide(name, CP_UTF8));
+    if (OutIsConsole)
+        return name;
+    std::wstring wide = Wide(name, CP_UTF8);
+    BOOL lacking = FALSE;
+    std::string text = Narrow(wide, OutputCodePage, WC_NO_BEST_FIT_CHARS, "?", &lacking);
+    if (!lacking)
+        return text;
+    DWORD length = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (length == 0)
+        return text;
+    std::wstring shortName(length, L'\0');
+    length = GetShortPathNameW(wide.c_str(), &shortName[0], length);
+    shortName.resize(length);
+    BOOL stillLacking = FALSE;
+    std::string shortText = Narrow(shortName, OutputCodePage, WC_NO_BEST_FIT_CHARS, "?", &stillLacking);
+    return length > 0 && !stillLacking ? shortText : text;
 }
 
 void OsWriteError(const std::string& text)

@@ -203,7 +203,7 @@ class Faults(ToolCase):
                 if kept:
                     status, _, _ = self.run_tool("/F", "--undo" if not harness.WINDOWS else "/U",
                                                  "T.DBF.hdrmend-undo")
-                    self.assertEqual((status, self.get("T.DBF")), (harness.status(1), DAMAGED))
+                    self.assertEqual((status, self.get("T.DBF")), (harness.new_status(1), DAMAGED))
                 self.assertEqual([n for n in os.listdir(self.dir) if n != "T.DBF"], [])
 
     @unittest.skipIf(harness.WINDOWS, "descriptors closed before wine starts are wine's, not the process's "
@@ -254,7 +254,7 @@ class Faults(ToolCase):
                 self.put("T.DBF", DAMAGED)
                 self.assertEqual(self.run_tool("T.DBF", "/F")[0], harness.status(1))
                 status, out, _ = self.run_tool(*undo, env={"HDRMEND_FAULT": fault})
-                self.assertEqual(status, harness.status(posix), out[-200:])
+                self.assertEqual(status, harness.new_status(posix), out[-200:])
                 if line is None:
                     self.assertTrue(out.endswith(b"  Cannot open file T.DBF.hdrmend-undo\r\n"), out[-200:])
                 else:
@@ -270,7 +270,7 @@ class Faults(ToolCase):
                 # file is gone all the same, and a second run finds none.
                 if fault != "dirsync@1":
                     status, out, _ = self.run_tool(*undo)
-                    self.assertEqual((status, self.get("T.DBF")), (harness.status(1), DAMAGED), out[-200:])
+                    self.assertEqual((status, self.get("T.DBF")), (harness.new_status(1), DAMAGED), out[-200:])
                 self.assertEqual(os.listdir(self.dir), ["T.DBF"])
 
     def test_faults_on_the_usage_and_success_paths(self):

@@ -163,7 +163,8 @@ class Wildcards(ToolCase):
     def test_a_pattern_that_matches_nothing_cannot_be_opened(self):
         status, out, err = self.run_tool("*.XYZ", "/F")
         self.assertEqual((status, out), (0, HEAD + b"  Open file : *.XYZ ..   Cannot open file *.XYZ\r\n"))
-        harness.check_cannot_open(self, err, [b"*.XYZ"])
+        # No system error to give: the tool expanded the pattern itself.
+        self.assertEqual(err, b"hdrmend.exe: no file matches *.XYZ\r\n")
 
 
 @unittest.skipIf(not shutil.which("ogr2ogr"), "ogr2ogr writes the shapefiles")

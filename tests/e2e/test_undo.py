@@ -47,7 +47,9 @@ class Undo(ToolCase):
     def correct(self, data, *extra):
         self.put("T.DBF", data)
         status, out, err = self.run_tool("T.DBF", "/F", *extra)
-        self.assertEqual((status, err), (harness.status_for(out), b""))
+        # The undo switches are the first versions' forms no more.
+        expected = harness.status_for(out) if not extra else harness.new_status(1)
+        self.assertEqual((status, err), (expected, b""))
         return out
 
     def test_every_correction_is_taken_back_exactly(self):
