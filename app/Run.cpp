@@ -18,6 +18,8 @@
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
+#include <map>
+
 // --help and --version are the platform's conventions, so their lines end as
 // the platform's text does; the usage lines in them come from the report, CR LF.
 static std::string InTextLines(const std::string& text, const char* lineEnd)
@@ -79,11 +81,37 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     return true;
 }
 
+// The later names of a table named more than once in the run, by its first.
+static std::map<std::string, std::vector<std::string>> LaterNames;
+
 static void CheckOne(const std::string& path)
 {
     TTable table;
     if (ReadHeaderPrefix(path, table))
         CheckTable(table);
+    for (const std::string& name : LaterNames[path])
+        Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
+}
+
+// A table named twice (T.DBF ./T.DBF, a link to it) is one table: checked
+// once, under its first name, or a second check would find sound what the
+// first corrected and count it twice. Names that name no file stay as given.
+static std::vector<std::string> OnceEach(const std::vector<std::string>& names)
+{
+    std::vector<std::string> tables;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
+    for (const std::string& name : names) {
+        TFileIdentity identity;
+        if (OsNamedIdentity(name, identity)) {
+            auto first = seen.emplace(std::make_pair(identity.Volume, identity.File), name);
+            if (!first.second) {
+                LaterNames[first.first->second].push_back(name);
+                continue;
+            }
+        }
+        tables.push_back(name);
+    }
+    return tables;
 }
 
 void RunTool()
@@ -139,6 +167,7 @@ void RunTool()
     for (const std::string& table : arguments.Tables)
         for (const std::string& name : OsExpandTableName(table))
             tables.push_back(name);
+    tables = OnceEach(tables);
     SeveralTables = tables.size() >= 2;
     CheckTables(tables, CheckOne);
 }

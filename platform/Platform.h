@@ -72,6 +72,9 @@ bool OsTableLength(std::int64_t& length);
 // later: device and inode number; volume serial number and file index.
 struct TFileIdentity { std::uint64_t Volume, File; };
 bool OsTableIdentity(TFileIdentity& identity);
+// The identity of the file a name names now, links followed, without opening
+// it for reading or writing; false where there is none (no such file).
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity);
 // The parts of [from, to) that may hold data, in order; the rest are holes of a
 // sparse file and read as zeros. Where the system cannot tell, all of it.
 bool OsTableDataRanges(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);

@@ -91,6 +91,22 @@ class SeveralTables(ToolCase):
                 self.assertEqual(out, expected)
                 self.assertEqual([self.get(n) if KINDS[n] is not None else None for n in names], after)
 
+    def test_a_table_named_twice_is_checked_once(self):
+        # By the file, not the name: the later names say so in notes of the
+        # first name's part, and the run counts one table.
+        data = table(3, records=5)
+        self.put("T.DBF", data)
+        names = ["T.DBF", "./T.DBF" if not harness.WINDOWS else ".\\T.DBF", "T.DBF"]
+        if not harness.WINDOWS:
+            os.symlink("T.DBF", self.path("link"))
+            names.append("link")
+        status, out, err = self.run_tool(*names, "/F")
+        self.assertEqual((status, err), (harness.status(1), b""))
+        notes = b"".join(b"  Note: " + n.encode() + b" is the same table, checked once\r\n" for n in names[1:])
+        self.assertEqual(out, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, len(data), error=b"5(+0 bytes)") +
+                         b"\r\n  Ok, error corrected\r\n\r\n" + notes + harness.undo_note())
+        self.assertEqual(self.get("T.DBF"), table(5))
+
     def test_one_table_with_the_switch_second_is_the_first_versions_transcript(self):
         self.lay_out(["DAMAGED.DBF"])
         status, out, err = self.run_tool("DAMAGED.DBF", "/F")
