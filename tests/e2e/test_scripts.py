@@ -361,8 +361,8 @@ class BatchFiles(Folder):
         lines = ["@echo off"]
         for n, (args, _) in enumerate(self.CASES):
             lines += ['"%s" %s > out%d.txt 2> err%d.txt' % (exe, args, n, n),
-                      # In brackets: "echo 1 4>> f" would redirect handle 4.
-                      "(echo %d %%ERRORLEVEL%%)>> levels.txt" % n,
+                      # The redirection first: "echo 1 4>> f" would redirect handle 4.
+                      ">> levels.txt echo %d %%ERRORLEVEL%%" % n,
                       # The test a batch file makes: 4 or more means left damaged or worse.
                       "if errorlevel 4 (echo %d four or more>> levels.txt)" % n]
         self.put("run.bat", "\r\n".join(lines + [""]).encode())
