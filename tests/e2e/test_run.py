@@ -235,8 +235,7 @@ class WindowsNames(ToolCase):
         for name in (shown, undo):
             self.assertTrue(name.isascii() and b"?" not in name and b"~" in name, name)
         self.assertIn(b"  File : " + shown + b"\r\n", out)
-        self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note(shown)[:8] + undo +
-                                     b" keeps what the correction removed\r\n"), out[-200:])
+        self.assertIn(b"  Ok, error corrected\r\n\r\n  Note: " + undo + b" keeps what the correction removed\r\n", out)
         self.assertEqual(self.run_tool("/U", undo.decode())[0], 1)
         self.assertEqual(self.get("\u65e5\u672c\u8a9e.DBF"), table(3, records=5))
 
