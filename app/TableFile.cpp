@@ -54,13 +54,6 @@ bool CloseTable(TTable& table)
     return OsCloseTable();
 }
 
-// File systems have reported holes over data not yet written back.
-static bool NoHoles(std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
-{
-    ranges.assign(1, TByteRange{from, to});
-    return true;
-}
-
 static const TTableReader Reader = {OsReadTable, OsTableDataRanges};
 
 // Where the record size is one of two readings that the flags do not
@@ -124,12 +117,16 @@ TTableState LookAtTable(TTable& table)
 
 TTableState LookBeforeCut(TTable& table)
 {
-    static const TTableReader EveryByte = {OsReadTable, NoHoles};
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
+    // File systems have reported holes over data not yet written back; after
+    // a flush the system knows where the data is, and a hole of gigabytes is
+    // the zeros it reads as, without reading it.
+    if (!OsSyncTable())
+        return tsFailed;
     const TJudgement& checked = table.Evidence.Records;
-    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, EveryByte);
+    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, Reader);
     if (!again.Read)
         return tsFailed;
     return again.Kept == checked.Kept && again.Records.Kind == checked.Records.Kind ? tsSame : tsChanged;

@@ -337,8 +337,10 @@ bool OsSetTableLength(std::int64_t length)
 
 bool OsSyncTable()
 {
-    if (OsFaultAt("sync") != fNone)
+    if (OsFaultAt("sync") != fNone) {
+        errno = EIO;
         return false;
+    }
     int result;
     do
         result = fsync(TableFd);

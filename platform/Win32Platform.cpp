@@ -379,7 +379,11 @@ bool OsSetTableLength(std::int64_t length)
 
 bool OsSyncTable()
 {
-    return OsFaultAt("sync") == fNone && FlushFileBuffers(Table);
+    if (OsFaultAt("sync") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return FlushFileBuffers(Table) != 0;
 }
 
 bool OsCloseTable()

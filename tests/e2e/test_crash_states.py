@@ -226,7 +226,12 @@ class CrashStates(ToolCase):
                     checked += 1
                     self.put("T.DBF", data)
                     status, out, err = self.run_tool("T.DBF", "/F")
-                    self.assertEqual((status, err), (harness.status_for(out), b""))
+                    self.assertEqual(status, harness.status_for(out))
+                    # A file cut inside its first 12 bytes says why on standard error.
+                    if b"File read error" in out:
+                        harness.check_cannot_open(self, err, [(b"read", b"T.DBF")])
+                    else:
+                        self.assertEqual(err, b"")
                     self.assertNotIn(b"disagrees with the table's fields", out)
                     after = self.get("T.DBF")
                     self.assertEqual(after, mended(data), out[-300:])

@@ -44,11 +44,12 @@ UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was correcte
 # read@2 (the header), ranges@1, read@3 (the slots beyond the header's count),
 # read@4 (every record the header counts), ranges@2, read@5 (the slot the
 # repair adds), read@6 (the partial record), read@7 (the file's end, for its
-# end mark); before the changes: length@3, read@8 (the header), read@9 (every
-# byte after the last record, holes too);
+# end mark); before the changes: length@3, read@8 (the header), sync@1 (the
+# flush after which the system knows the holes), ranges@3, read@9 (every byte
+# after the last record that holds data);
 # the undo file: read@10 (the byte under the end mark), create@1, read@11 (the
 # bytes cut), undowrite@1, undosync@1, undoclose@1, dirsync@1 (its folder);
-# the writes, the new length, the flush and the one close.
+# the writes, the new length, the flush (sync@2) and the one close.
 # (fault, exit status of the Windows build, standard output, table afterwards,
 # what standard error says). The POSIX build's status follows from the outcome
 # (expected_status).
@@ -69,6 +70,9 @@ CASES = [
     ("length@3", 0, notice(b"File read error"), DAMAGED, None),
     ("read@7", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@8", 0, notice(b"File read error"), DAMAGED, None),
+    # The flush before the last look, which makes the system tell its holes.
+    ("sync@1", 0, notice(b"File read error"), DAMAGED, None),
+    ("ranges@3", 0, notice(b"File read error"), DAMAGED, None),
     ("read@9", 0, notice(b"File read error"), DAMAGED, None),
     # A hole reported over the record the header does not count: the check
     # takes the slot for one that holds nothing, the read before the cut finds
@@ -90,7 +94,7 @@ CASES = [
     ("write@2", 0, notice(b"File write error") + NOTE, header(4) + DAMAGED[12:], None),
     ("setlength@1", 0, notice(b"Truncate error") + NOTE,
      header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None),
-    ("sync@1", 0, notice(b"File write error") + NOTE, REPAIRED, None),
+    ("sync@2", 0, notice(b"File write error") + NOTE, REPAIRED, None),
     ("close@1", 0, notice(b"File write error") + NOTE, REPAIRED, None),
     # Standard output failing: at the banner, at the report (before any change
     # to the table), at the success notice and at the last empty line (after
