@@ -58,8 +58,7 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
         } else if (IsOneOf(word, names.Json, 3)) {
             arguments.Json = true;
             arguments.JsonWord = word;
-        }
-        else if (IsOneOf(word, names.Help, 3))
+        } else if (IsOneOf(word, names.Help, 3))
             arguments.Asked = arguments.Asked == cvNone ? cvHelp : arguments.Asked;
         else if (names.Version && word == names.Version)
             arguments.Asked = arguments.Asked == cvNone ? cvVersion : arguments.Asked;

@@ -138,10 +138,9 @@ void RunTool()
         TableChange = tcNone;
     std::string errorLine = std::string(names.Command) + ": " + OsNameForOutput(error) + names.TextLineEnd;
     // A script that asked for JSON gets JSON: one object that names the
-    // error, and nobody to click a dialog away.
+    // error (with --json a usage error always has its words), and no dialog.
     if (usage && arguments.Json) {
-        OutJson(JsonUsageLine(error.empty() ? "no table named, nothing checked" : error,
-                              ExitStatus(RunBits, false, StatusPerOutcome)));
+        OutJson(JsonUsageLine(error, ExitStatus(RunBits, false, StatusPerOutcome)));
         OsWriteError(errorLine);
         return;
     }

@@ -271,8 +271,11 @@ class CrashStates(ToolCase):
                 self.put("T.DBF", data)
                 # LeakSanitizer cannot work under ptrace; the other runs keep it.
                 _, ops = trace(harness.TOOL + ["T.DBF", "/F"], self.dir, "T.DBF", {"ASAN_OPTIONS": "detect_leaks=0"})
-                flush = ops.index(("sync",))
-                changes = ops[:flush]
+                # A flush before the look at the end (which makes the system
+                # tell its holes), none between the changes, one after them.
+                self.assertEqual(ops[0], ("sync",))
+                flush = len(ops) - 1 - ops[::-1].index(("sync",))
+                changes = ops[1:flush]
                 self.assertEqual(ops[flush + 1:], [])
                 self.assertEqual([op[0] for op in changes], ["write", "write", "truncate"])
                 good = self.get("T.DBF")
