@@ -37,18 +37,28 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
             arguments.Tables.push_back(word);
         else if (word == "/F" || word == "/f")
             arguments.Force = true;
-        else if (SameSwitch(word, names.NoUndo, names))
+        else if (SameSwitch(word, names.NoUndo, names)) {
             arguments.NoUndo = true;
-        else if (SameSwitch(word, names.Undo, names) && n + 1 < words.size() && !arguments.Undo) {
-            arguments.Undo = true;
-            arguments.UndoFile = words[++n];
+            arguments.NoUndoWord = word;
+        } else if (SameSwitch(word, names.Undo, names)) {
+            // The word after it is the undo file, whatever it begins with.
+            arguments.UndoSwitches++;
+            if (n + 1 >= words.size())
+                arguments.UndoWithoutFile = true;
+            else if (!arguments.Undo) {
+                arguments.Undo = true;
+                arguments.UndoFile = words[++n];
+            } else
+                ++n;
         } else if (names.EndOfSwitches && word == names.EndOfSwitches)
             switches = false;
-        else if (IsOneOf(word, names.CheckOnly, 3))
+        else if (IsOneOf(word, names.CheckOnly, 3)) {
             arguments.CheckOnly = true;
-        else if (IsOneOf(word, names.Json, 3))
+            arguments.CheckOnlyWord = word;
+        } else if (IsOneOf(word, names.Json, 3)) {
             arguments.Json = true;
-        else if (IsOneOf(word, names.Help, 3))
+            arguments.JsonWord = word;
+        } else if (IsOneOf(word, names.Help, 3))
             arguments.Asked = arguments.Asked == cvNone ? cvHelp : arguments.Asked;
         else if (names.Version && word == names.Version)
             arguments.Asked = arguments.Asked == cvNone ? cvVersion : arguments.Asked;
@@ -59,4 +69,33 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
             arguments.Tables.push_back(word);
     }
     return arguments;
+}
+
+bool NewSwitchGiven(const TArguments& arguments)
+{
+    return arguments.CheckOnly || arguments.Json || arguments.UndoSwitches > 0 || arguments.NoUndo;
+}
+
+std::string UsageError(const TArguments& arguments, const TBuildNames& names)
+{
+    const std::string undo = names.Undo ? names.Undo : "";
+    if (!arguments.Unknown.empty())
+        return "unknown switch " + arguments.Unknown + ", nothing checked";
+    if (arguments.CheckOnly && arguments.Force)
+        return arguments.CheckOnlyWord + " only checks and /F corrects: give one of them, nothing checked";
+    if (arguments.UndoWithoutFile)
+        return undo + " needs an undo file, nothing done";
+    if (arguments.UndoSwitches > 1)
+        return undo + " takes one undo file, nothing done";
+    if (arguments.Undo && arguments.Json)
+        return undo + " cannot go with " + arguments.JsonWord + ", nothing done";
+    if (arguments.Undo && arguments.CheckOnly)
+        return undo + " cannot go with " + arguments.CheckOnlyWord + ", nothing done";
+    if (arguments.Undo && arguments.NoUndo)
+        return undo + " cannot go with " + arguments.NoUndoWord + ", nothing done";
+    if (arguments.Undo && !arguments.Tables.empty())
+        return undo + " takes one undo file and no table, nothing done";
+    if (!arguments.Undo && arguments.Tables.empty() && NewSwitchGiven(arguments))
+        return "no table named, nothing checked";
+    return std::string();
 }

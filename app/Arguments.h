@@ -22,6 +22,21 @@ struct TArguments {
     bool Undo = false;            // the undo switch, with the file after it in UndoFile
     std::string UndoFile;
     bool NoUndo = false;
+    int UndoSwitches = 0;         // how often the undo switch came, with its file or without
+    bool UndoWithoutFile = false; // the undo switch the last word
+    // The switches as typed, for the words of a usage error.
+    std::string CheckOnlyWord, JsonWord, NoUndoWord;
 };
 
 TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names);
+
+// True where a switch the first versions did not have was given (-n, --json,
+// --undo, --no-undo and their Windows forms): such a run has no old batch
+// file to keep faith with, and its exit status may tell the outcomes apart.
+bool NewSwitchGiven(const TArguments& arguments);
+
+// What is wrong with the command line, in words that name it ("unknown
+// switch -x, nothing checked"), or empty where nothing is, or where the only
+// thing wrong is that no table was named in the first versions' forms (the
+// usage alone says that).
+std::string UsageError(const TArguments& arguments, const TBuildNames& names);

@@ -25,22 +25,28 @@ static bool Inspect(TTable& table, const std::string& facts, bool endOnly = fals
     TTableState result = LookAtTable(table, endOnly);
     if (result == tsSame)
         return true;
+    std::string why = OsErrorText();
     CloseTable(table);
     Out(facts);
     TableOutcome = result == tsChanged ? ocNotCorrected : ocNotOpened;
+    if (result == tsChanged)
+        NoteNotCorrected(ncChanged);
+    else
+        TellWhy("read", table.Path, why);
     ReportMessage(result == tsChanged ? "File changed since the check, nothing corrected" : "File read error",
                   dkError);
     return false;
 }
 
-static void ReportSound(TTable& table, const std::string& shown, const TVerdict& verdict)
+static void ReportSound(TTable& table, const std::string& shown, const std::string& shownOut,
+                        const TVerdict& verdict)
 {
     CloseTable(table);
     NoteVerdict(verdict);
     Report = BuildReport(shown, Header, FileSize, verdict);
     std::string success = "  Ok, no errors detected";
     TableOutcome = ocSound;
-    Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
+    Out(BuildReport(shownOut, Header, FileSize, verdict) + success + LineEnd);
     if (NoticeDialogShown(dkInformation))
         OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
 }
@@ -52,14 +58,15 @@ static void ReportSound(TTable& table, const std::string& shown, const TVerdict&
 void CheckTable(TTable& table)
 {
     std::string shown = ShownFileName(table.Path, OsPathSeparators());
+    std::string shownOut = ShownFileName(OsNameForOutput(table.Path), OsPathSeparators());
     TVerdict verdict = JudgeTable(Header, FileSize);
     TVerdict facts = verdict;
     facts.Consistent = true;   // lines 1 to 8 only
-    std::string factsShown = BuildReport(OsNameForOutput(shown), Header, FileSize, facts);
+    std::string factsShown = BuildReport(shownOut, Header, FileSize, facts);
     if (verdict.Consistent) {
         TTableState end = LookAtEnd(table);
         if (end == tsSame) {
-            ReportSound(table, shown, verdict);
+            ReportSound(table, shown, shownOut, verdict);
             return;
         }
         if (end == tsFailed) {
@@ -74,7 +81,7 @@ void CheckTable(TTable& table)
         if (!Inspect(table, factsShown, true))
             return;
         if (!EndInDoubt(table.Evidence.Records)) {
-            ReportSound(table, shown, verdict);
+            ReportSound(table, shown, shownOut, verdict);
             return;
         }
     }
@@ -84,7 +91,7 @@ void CheckTable(TTable& table)
     bool agreed = verdict.Consistent;
     verdict = JudgeTable(Header, FileSize, judged.Dropped, judged.TornFlag);
     if (agreed && !EndInDoubt(judged)) {
-        ReportSound(table, shown, verdict);
+        ReportSound(table, shown, shownOut, verdict);
         return;
     }
     // The length agrees, and what the end shows is refused: the report
@@ -92,7 +99,7 @@ void CheckTable(TTable& table)
     verdict.Consistent = false;
     NoteVerdict(verdict);
     Report = BuildReport(shown, Header, FileSize, verdict);
-    Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
+    Out(BuildReport(shownOut, Header, FileSize, verdict) + LineEnd);
     TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
                                   table.Access != taNoLock);
     if (plan.Refusal.Kind == rfNone)

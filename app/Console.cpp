@@ -36,7 +36,8 @@ bool OutEndsInEmptyLine()
 
 std::string OutputFaultLine(TTableChange change)
 {
-    std::string line = "hdrmend: input/output error writing to standard output";
+    // The program's name as every other line on standard error gives it.
+    std::string line = std::string(OsBuildNames().Command) + ": input/output error writing to standard output";
     if (change != tcNoTable)
         line += "; ";
     switch (change) {

@@ -4,7 +4,9 @@
 // must find the file again.
 #include "JsonLines.h"
 
+#include "Report.h"
 #include "Tables.h"
+#include "../platform/Platform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,23 @@ void NoteVerdict(const TVerdict& verdict)
 void NoteRefusal(const std::string& words)
 {
     Facts.Refusal = words;
+}
+
+void NoteNotCorrected(TNotCorrected why)
+{
+    Facts.NotCorrected = why;
+}
+
+static TJson NotCorrectedWords(TNotCorrected why)
+{
+    switch (why) {
+    case ncDeclined: return "declined";
+    case ncNobodyToAsk: return "nobody to ask";
+    case ncCheckOnly: return "check only";
+    case ncChanged: return "changed";
+    case ncNone: break;
+    }
+    return nullptr;
 }
 
 static TJson Number(bool known, std::int64_t value)
@@ -63,13 +82,20 @@ static std::string Hex(const std::string& bytes)
 std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const TTableFacts& facts,
                           std::int64_t sizeAfter, std::int64_t shapes, const std::string& undo)
 {
-    bool counted = facts.Judged && facts.Verdict.Countable;
+    // A file shorter than its header holds no records to count: the report's
+    // arithmetic then gives numbers below zero that count nothing. -1 bytes
+    // left over is a count: the end-of-file byte is missing.
+    bool counted = facts.Judged && facts.Verdict.Countable && facts.Verdict.RealCount >= 0 &&
+                   facts.Verdict.Remainder >= -1;
     TJson object = TJson::object();
     object["name"] = name;
     if (!IsUtf8(name))
         object["name_hex"] = Hex(name);
     object["outcome"] = OutcomeWords(outcome);
-    object["header_count"] = Number(facts.HeaderRead, facts.HeaderCount);
+    object["not_corrected"] = outcome == ocNotCorrected ? NotCorrectedWords(facts.NotCorrected) : TJson(nullptr);
+    // The header holds the count unsigned, as dBASE reads it.
+    object["header_count"] =
+        Number(facts.HeaderRead, static_cast<std::int64_t>(static_cast<std::uint32_t>(facts.HeaderCount)));
     object["count_found"] = Number(counted, facts.Verdict.RealCount);
     object["bytes_left_over"] = Number(counted, facts.Verdict.Remainder);
     object["size_before"] = Number(facts.HeaderRead, facts.SizeBefore);
@@ -77,7 +103,12 @@ std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const 
     object["refusal"] = Text(outcome == ocRefused ? facts.Refusal : std::string());
     object["shapes"] = Number(shapes >= 0, shapes);
     object["reason"] = Text(outcome == ocNotOpened ? facts.OpenFailure : std::string());
-    object["undo"] = Text(undo);
+    // Named as the table is: in the table's folder, as the name gave it.
+    std::string folder = name.substr(0, name.size() - ShownFileName(name, OsPathSeparators()).size());
+    std::string undoPath = undo.empty() ? undo : folder + undo;
+    object["undo"] = Text(undoPath);
+    if (!IsUtf8(undoPath))
+        object["undo_hex"] = Hex(undoPath);
     bool planned = outcome == ocCorrected || outcome == ocNotCorrected;
     object["dropped"] = Text(planned ? facts.Dropped : std::string());
     return Line(object);
@@ -93,6 +124,16 @@ std::string JsonSummaryLine(const std::vector<TTableOutcome>& outcomes, int stat
             count += outcome == kind;
         object[OutcomeWords(kind)] = count;
     }
+    object["status"] = status;
+    return Line(object);
+}
+
+std::string JsonUsageLine(const std::string& error, int status)
+{
+    TJson object = TJson::object();
+    object["usage_error"] = error;
+    if (!IsUtf8(error))
+        object["usage_error_hex"] = Hex(error);
     object["status"] = status;
     return Line(object);
 }

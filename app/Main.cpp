@@ -1,6 +1,7 @@
 // Entry point: the one end of the run, where its outcomes become the exit
-// status: fsck's bits on POSIX; on Windows 0 for every outcome the tool itself
-// reaches, 1 only when standard output failed and the run stopped there.
+// status: fsck's bits on POSIX, and on Windows for the switches the first
+// versions did not have; otherwise on Windows 0 for every outcome the tool
+// itself reaches, 1 only when standard output failed and the run stopped there.
 #include "Console.h"
 #include "Outcome.h"
 #include "Run.h"
@@ -20,5 +21,5 @@ int main(int argc, char** argv)
     }
     OsShutdown();
     // A run stopped by its output still counts the table it was at.
-    return ExitStatus(RunBits | OutcomeBits(TableOutcome), outputFailed, OsBuildNames().StatusPerOutcome);
+    return ExitStatus(RunBits | OutcomeBits(TableOutcome), outputFailed, StatusPerOutcome);
 }

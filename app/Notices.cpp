@@ -3,6 +3,7 @@
 #include "Notices.h"
 
 #include "Console.h"
+#include "JsonLines.h"
 #include "Report.h"
 
 bool ForceFix = false;
@@ -37,4 +38,12 @@ void ReportMessage(const std::string& message, TDialogKind kind, const std::stri
     if (NoticeDialogShown(kind))
         OsShowDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
                      dbOk);
+}
+
+void TellWhy(const char* doing, const std::string& path, const std::string& why)
+{
+    Facts.OpenFailure = why;
+    const TBuildNames& names = OsBuildNames();
+    OsWriteError(std::string(names.Command) + ": cannot " + doing + " " + OsNameForOutput(path) + ": " + why +
+                 names.TextLineEnd);
 }

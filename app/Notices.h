@@ -24,3 +24,9 @@ void ReportMessage(const std::string& message, TDialogKind kind);
 // that comes with no question before it must say which table it is about in
 // a run over several tables. The console line is the notice alone.
 void ReportMessage(const std::string& message, TDialogKind kind, const std::string& tablePath);
+
+// Standard output says "Cannot open file" or "File read error" as it always
+// did; one line on standard error says why, in the system's words ("hdrmend:
+// cannot read T.DBF: Input/output error"), and the JSON line gives the same
+// words as its reason. doing: "open" or "read".
+void TellWhy(const char* doing, const std::string& path, const std::string& why);

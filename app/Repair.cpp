@@ -190,9 +190,11 @@ static bool StillAsChecked(TTable& table, const TRepairPlan& plan, bool reopened
         state = LookBeforeCut(table);
     if (state == tsFailed) {
         TableOutcome = ocNotOpened;
+        TellWhy("read", table.Path, OsErrorText());
         FailOpen(table, "File read error");
     } else if (state == tsChanged) {
         TableOutcome = ocNotCorrected;
+        NoteNotCorrected(ncChanged);
         FailOpen(table, "File changed since the check, nothing corrected");
     }
     return state == tsSame;
@@ -222,11 +224,15 @@ static bool AskAndReopen(TTable& table)
     if (reopened == tsSame)
         return true;
     if (reopened == tsFailed) {
+        // An open that succeeded without its lock has no system error to tell.
+        std::string why = OsOpenFailure();
         CloseTable(table);
         TableOutcome = ocNotOpened;
+        TellWhy("open", table.Path, why.empty() ? "it cannot be locked any more" : why);
         ReportMessage("Cannot open file", dkError);
     } else {
         TableOutcome = ocNotCorrected;
+        NoteNotCorrected(ncChanged);
         FailOpen(table, "File changed since the check, nothing corrected");
     }
     return false;

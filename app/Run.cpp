@@ -18,6 +18,8 @@
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
+#include <map>
+
 // --help and --version are the platform's conventions, so their lines end as
 // the platform's text does; the usage lines in them come from the report, CR LF.
 static std::string InTextLines(const std::string& text, const char* lineEnd)
@@ -42,10 +44,14 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     if (!OpenTable(table, path, CheckOnly)) {
         TableOutcome = ocNotOpened;
         Out("  Cannot open file " + shownPath + LineEnd);
-        // Standard output stays as it always was; the why goes beside it.
-        Facts.OpenFailure = OsOpenFailure();
-        OsWriteError(std::string(OsBuildNames().Command) + ": cannot open " + shownPath + ": " +
-                     Facts.OpenFailure + OsBuildNames().TextLineEnd);
+        // A pattern the tool expanded itself that matched nothing is no name
+        // the system could be asked about.
+        if (OsIsPattern(path)) {
+            Facts.OpenFailure = "no file matches";
+            OsWriteError(std::string(OsBuildNames().Command) + ": no file matches " + shownPath +
+                         OsBuildNames().TextLineEnd);
+        } else
+            TellWhy("open", path, OsOpenFailure());
         return false;
     }
     unsigned char bytes[DbfHeaderBytes];
@@ -53,11 +59,17 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     // The length comes from the same open file as the header, so the report
     // describes one file at one moment. Only reading so far: a failed close
     // cannot hurt the table.
-    bool read = OsReadTable(table.File, 0, bytes, sizeof bytes) == DbfHeaderBytes && OsTableLength(table.File, length);
+    long got = OsReadTable(table.File, 0, bytes, sizeof bytes);
+    bool read = got == DbfHeaderBytes && OsTableLength(table.File, length);
     if (!read) {
+        // Asked before the close, which may set the system's error anew.
+        std::string why = got >= 0 && got < DbfHeaderBytes
+                              ? "the file is " + std::to_string(got) + " bytes long, too short for a table's header"
+                              : OsErrorText();
         CloseTable(table);
         TableOutcome = ocNotOpened;
         Out(std::string("  File read error !") + LineEnd);
+        TellWhy("read", path, why);
         return false;
     }
     Header = DecodeHeader(bytes);
@@ -69,11 +81,37 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
     return true;
 }
 
+// The later names of a table named more than once in the run, by its first.
+static std::map<std::string, std::vector<std::string>> LaterNames;
+
 static void CheckOne(const std::string& path)
 {
     TTable table;
     if (ReadHeaderPrefix(path, table))
         CheckTable(table);
+    for (const std::string& name : LaterNames[path])
+        Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
+}
+
+// A table named twice (T.DBF ./T.DBF, a link to it) is one table: checked
+// once, under its first name, or a second check would find sound what the
+// first corrected and count it twice. Names that name no file stay as given.
+static std::vector<std::string> OnceEach(const std::vector<std::string>& names)
+{
+    std::vector<std::string> tables;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
+    for (const std::string& name : names) {
+        TFileIdentity identity;
+        if (OsNamedIdentity(name, identity)) {
+            auto first = seen.emplace(std::make_pair(identity.Volume, identity.File), name);
+            if (!first.second) {
+                LaterNames[first.first->second].push_back(name);
+                continue;
+            }
+        }
+        tables.push_back(name);
+    }
+    return tables;
 }
 
 void RunTool()
@@ -83,6 +121,7 @@ void RunTool()
     for (int n = 1; n <= OsArgCount(); n++)
         words.push_back(OsArg(n));
     TArguments arguments = ReadArguments(words, names);
+    StatusPerOutcome = names.StatusPerOutcome || NewSwitchGiven(arguments);
     if (arguments.Unknown.empty() && arguments.Asked == cvVersion) {
         Out(InTextLines("hdrmend 1.02\n", names.TextLineEnd));
         return;
@@ -91,32 +130,28 @@ void RunTool()
         Out(InTextLines(UsageConsoleText() + (names.HelpMore ? names.HelpMore : ""), names.TextLineEnd));
         return;
     }
-    // Checking only and correcting without asking cannot both be meant.
-    bool clash = arguments.CheckOnly && arguments.Force;
-    // An undo file names its own table: with it, no table and no other switch.
-    bool undoAlone = !arguments.Undo || (arguments.Tables.empty() && !arguments.NoUndo && !arguments.CheckOnly &&
-                                         !arguments.Json);
-    bool usage = !arguments.Unknown.empty() || (arguments.Tables.empty() && !arguments.Undo) || clash || !undoAlone;
+    std::string error = UsageError(arguments, names);
+    bool usage = !error.empty() || (arguments.Tables.empty() && !arguments.Undo);
     if (usage)
         RunBits |= UsageBits;
     else
         TableChange = tcNone;
-    // The usage is for a person: it comes as text whatever else was asked.
-    JsonOutput = arguments.Json && !usage;
+    std::string errorLine = std::string(names.Command) + ": " + OsNameForOutput(error) + names.TextLineEnd;
+    // A script that asked for JSON gets JSON: one object that names the
+    // error (with --json a usage error always has its words), and no dialog.
+    if (usage && arguments.Json) {
+        OutJson(JsonUsageLine(error, ExitStatus(RunBits, false, StatusPerOutcome)));
+        OsWriteError(errorLine);
+        return;
+    }
+    JsonOutput = arguments.Json;
     std::string banner = BannerText();
     Out(LineEnd + (OsOutputIsUnicode() ? BannerAsUtf8(banner) : banner));
     if (usage) {
         Out(UsageConsoleText());
         // Before the dialog, so that it stands on the console while the dialog waits.
-        if (!arguments.Unknown.empty())
-            OsWriteError(std::string(names.Command) + ": unknown switch " + OsNameForOutput(arguments.Unknown) +
-                         ", nothing checked" + names.TextLineEnd);
-        else if (clash)
-            OsWriteError(std::string(names.Command) + ": " + names.CheckOnly[0] +
-                         " only checks and /F corrects: give one of them, nothing checked" + names.TextLineEnd);
-        else if (!undoAlone)
-            OsWriteError(std::string(names.Command) + ": " + names.Undo + " takes one undo file and no table, " +
-                         "nothing done" + names.TextLineEnd);
+        if (!error.empty())
+            OsWriteError(errorLine);
         OsShowDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
@@ -131,6 +166,7 @@ void RunTool()
     for (const std::string& table : arguments.Tables)
         for (const std::string& name : OsExpandTableName(table))
             tables.push_back(name);
+    tables = OnceEach(tables);
     SeveralTables = tables.size() >= 2;
     CheckTables(tables, CheckOne);
 }

@@ -18,11 +18,13 @@ static std::uint32_t BigEndian(const unsigned char* bytes)
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
-std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t length)
+// Readers count the shapes by the length the index's header gives, not by
+// the file's: where the two disagree, the header's count is what they show.
+std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t)
 {
     const std::uint32_t FileCode = 9994;
-    if (BigEndian(head) != FileCode || std::int64_t(BigEndian(head + 24)) * 2 != length || length < 100 ||
-        (length - 100) % 8 != 0)
+    std::int64_t length = std::int64_t(BigEndian(head + 24)) * 2;
+    if (BigEndian(head) != FileCode || length < 100 || (length - 100) % 8 != 0)
         return -1;
     return (length - 100) / 8;
 }
@@ -95,7 +97,7 @@ std::string ShapeNote(const std::string& indexPath, std::int64_t shapes, std::in
 {
     if (shapes < 0 || shapes == records)
         return std::string();
-    std::string values[3] = {OsNameForOutput(ShownFileName(indexPath, OsPathSeparators())),
+    std::string values[3] = {ShownFileName(OsNameForOutput(indexPath), OsPathSeparators()),
                              std::to_string(shapes), std::to_string(records)};
     std::string line = "  ";
     for (const char* at = "Note: %0 lists %1 shapes; the table holds %2 records"; *at; at++) {

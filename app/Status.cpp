@@ -4,6 +4,7 @@
 #include "Status.h"
 
 int RunBits = 0;
+bool StatusPerOutcome = false;
 
 int OutcomeBits(TTableOutcome outcome)
 {

@@ -55,13 +55,6 @@ bool CloseTable(TTable& table)
     return OsCloseTable(table.File);
 }
 
-// File systems have reported holes over data not yet written back.
-static bool NoHoles(void*, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
-{
-    ranges.assign(1, TByteRange{from, to});
-    return true;
-}
-
 
 // The length and the header bytes, read again: tsChanged where they are no
 // longer those of Header and FileSize.
@@ -112,13 +105,16 @@ TTableState LookAtEnd(const TTable& table)
 
 TTableState LookBeforeCut(TTable& table)
 {
-    TTableReader everyByte = OsTableReader(table.File);
-    everyByte.Ranges = NoHoles;
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
+    // File systems have reported holes over data not yet written back; after
+    // a flush the system knows where the data is, and a hole of gigabytes is
+    // the zeros it reads as, without reading it.
+    if (!OsSyncTable(table.File))
+        return tsFailed;
     const TJudgement& checked = table.Evidence.Records;
-    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, everyByte);
+    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, OsTableReader(table.File));
     if (!again.Read)
         return tsFailed;
     return SameEnd(checked, again) ? tsSame : tsChanged;

@@ -54,6 +54,7 @@ TTableState LookAtTable(TTable& table, bool endOnly = false);
 // tsChanged where the judge must read the table.
 TTableState LookAtEnd(const TTable& table);
 // Just before a cut: the header bytes and the end of the table read again,
-// holes too, under the model the check learned. tsChanged where they no
-// longer give what the check found.
+// under the model the check learned, the table flushed first so that its
+// holes are known from the system. tsChanged where they no longer give what
+// the check found.
 TTableState LookBeforeCut(TTable& table);

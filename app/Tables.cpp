@@ -79,7 +79,7 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
             OutJson(JsonTableLine(path, TableOutcome, Facts, SizeAfter(path), shapes, UndoKept));
     }
     if (JsonOutput) {
-        OutJson(JsonSummaryLine(outcomes, ExitStatus(RunBits, false, OsBuildNames().StatusPerOutcome)));
+        OutJson(JsonSummaryLine(outcomes, ExitStatus(RunBits, false, StatusPerOutcome)));
         return;
     }
     if (outcomes.size() < 2)
@@ -92,6 +92,7 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
 void NotCorrected(bool notAsked)
 {
     TableOutcome = ocNotCorrected;
+    NoteNotCorrected(notAsked ? ncNobodyToAsk : ncDeclined);
     // A script's log must show that nothing was corrected because nobody was
     // there, not because somebody said No.
     if (notAsked)
@@ -118,6 +119,7 @@ const char* OutcomeWords(TTableOutcome outcome)
 void OnlyChecked()
 {
     TableOutcome = ocNotCorrected;
+    NoteNotCorrected(ncCheckOnly);
     Out(NoticeLine("Not corrected: only checked, nothing written"));
     Out(LineEnd);
 }

@@ -4,6 +4,7 @@
 // finished is removed again, so that no half undo file is ever taken for one.
 #include "Undo.h"
 
+#include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
 #include "Report.h"
@@ -18,7 +19,7 @@
 #include <vector>
 
 bool KeepUndoFiles = true;
-std::string UndoKept;
+std::string UndoKept, UndoKeptPath;
 
 // Cuts longer than this are read by their data ranges.
 static const std::int64_t LongCut = std::int64_t(1) << 20;
@@ -132,8 +133,10 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
     after.RecordCount = plan.NewCount;
     EncodeHeader(after, facts.HeaderAfter);
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
-    if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1)
+    if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
+        TellWhy("read", table.Path, OsErrorText());
         return Refuse(table, ocNotOpened, "File read error");
+    }
     std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
     TNewFile created = nfExists;
     TOsFile* undo = nullptr;
@@ -150,6 +153,8 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
         reason = OsErrorText();
     } else {
         kept = WriteUndo(table.File, undo, facts);
+        if (kept == kpNotRead)
+            reason = OsErrorText();
         if (kept == kpKept && (!OsSyncUndoFile(undo) || !OsCloseUndoFile(undo) || !OsSyncFolder(folder)))
             kept = kpNotWritten;
         if (kept == kpNotWritten)
@@ -159,15 +164,19 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
             OsRemoveFile(path);
         }
     }
-    if (kept == kpNotRead)
+    if (kept == kpNotRead) {
+        TellWhy("read", table.Path, reason);
         return Refuse(table, ocNotOpened, "File read error");
-    // Named as the report names the table.
-    name = ShownFileName(path, OsPathSeparators());
-    if (kept == kpNotWritten)
+    }
+    if (kept == kpNotWritten) {
+        const char* words = "Cannot correct: the undo file %0 could not be written (%5)";
+        // The JSON line is UTF-8 whatever code page the console text uses.
+        NoteRefusal(UndoWords(words, name, reason));
         return Refuse(table, ocRefused,
-                      UndoWords("Cannot correct: the undo file %0 could not be written (%5)", OsNameForOutput(name),
-                            reason));
+                      UndoWords(words, ShownFileName(OsNameForOutput(path), OsPathSeparators()), reason));
+    }
     UndoKept = name;
+    UndoKeptPath = path;
     return true;
 }
 
@@ -175,5 +184,6 @@ std::string UndoNote()
 {
     if (UndoKept.empty())
         return std::string();
-    return NoticeLine(UndoWords("Note: %0 keeps what the correction removed", OsNameForOutput(UndoKept), ""));
+    return NoticeLine(UndoWords("Note: %0 keeps what the correction removed",
+                                ShownFileName(OsNameForOutput(UndoKeptPath), OsPathSeparators()), ""));
 }

@@ -14,6 +14,8 @@ extern bool KeepUndoFiles;
 // The name of the undo file that the correction of the current table wrote,
 // or empty; cleared before each table.
 extern std::string UndoKept;
+// The same, with the table's folder in front, as the table's name gave it.
+extern std::string UndoKeptPath;
 
 // With the table open and locked, before its first write: writes the undo
 // file, flushes it and its folder. False when it could not: the correction is

@@ -32,6 +32,9 @@ std::string OsArg(int n);         // 1 .. OsArgCount(); UTF-8 on Windows
 // program: there a pattern gives the files it matches, sorted by name, or
 // itself when it matches none. A POSIX shell has expanded it already.
 std::vector<std::string> OsExpandTableName(const std::string& name);
+// True where the name is a pattern that OsExpandTableName expands (so one
+// left as it is matched nothing); never on POSIX, where * is a name's byte.
+bool OsIsPattern(const std::string& name);
 
 // Standard output, written unconverted on POSIX. On a Windows console the bytes
 // are UTF-8 and shown through the console's wide calls. A false result means
@@ -40,8 +43,10 @@ bool OsWriteOut(const char* bytes, std::size_t count);
 // True when standard output shows Unicode text: a POSIX terminal in a UTF-8
 // locale, or a Windows console. Everything else gets the bytes as they stand.
 bool OsOutputIsUnicode();
-// A name as it goes into the console text: converted to the ANSI code page for
-// redirected output on Windows, unchanged everywhere else.
+// A name (a path, so that the system can be asked about the file) as it goes
+// into the console text: converted to code page 437 for redirected output on
+// Windows, where a name 437 cannot show becomes its short name; unchanged
+// everywhere else. Take the shown part of the result, not of the name.
 std::string OsNameForOutput(const std::string& name);
 // One diagnostic line on standard error (the caller supplies the line end).
 void OsWriteError(const std::string& text);
@@ -73,6 +78,9 @@ bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::s
 bool OsTableLength(TOsFile* table, std::int64_t& length);
 // What makes the open table this file and no other (table/Identity.h).
 bool OsTableIdentity(TOsFile* table, TFileIdentity& identity);
+// The identity of the file a name names now, links followed, without opening
+// it for reading or writing; false where there is none (no such file).
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity);
 // The parts of [from, to) that may hold data, in order; the rest are holes of a
 // sparse file and read as zeros. Where the system cannot tell, all of it.
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
@@ -101,8 +109,8 @@ bool OsRemoveFile(const std::string& path);
 // The folder's entries to stable storage, so that a name just made or removed
 // survives a power cut. folder "" is the current one.
 bool OsSyncFolder(const std::string& folder);
-// The system's words for why the last failed call failed (the undo file, a
-// write to the table, a whole file read).
+// The system's words for why the last failed call failed: of the undo file,
+// a write to the table, or a read, length or data ranges of the table.
 std::string OsErrorText();
 
 // Another file beside the table, only read: up to count bytes from its start

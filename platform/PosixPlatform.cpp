@@ -80,6 +80,11 @@ std::vector<std::string> OsExpandTableName(const std::string& name)
     return {name};
 }
 
+bool OsIsPattern(const std::string&)
+{
+    return false;
+}
+
 bool OsWriteOut(const char* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -168,6 +173,12 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
         return OpenFailed("a symbolic link, not the table itself");
     if (!S_ISREG(named.st_mode))
         return OpenFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    // A table whose mode lets nobody write it was made read-only on purpose;
+    // root's open would succeed all the same, so the mode decides here.
+    if (forWriting && (named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        OpenFailure = std::strerror(EACCES);
+        return toNotWritable;
+    }
     // O_NONBLOCK: should the name now be a FIFO or a device, answer at once.
     // O_NOFOLLOW: nor a link put in its place since.
     int fd = open(path.c_str(),
@@ -209,8 +220,10 @@ long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t 
     char* into = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < count) {
-        if (OsFaultAt("read") != fNone)
+        if (OsFaultAt("read") != fNone) {
+            errno = EIO;
             return -1;
+        }
         ssize_t done = pread(table->Fd, into + total, count - total, static_cast<off_t>(offset + total));
         if (done < 0 && errno == EINTR)
             continue;
@@ -256,7 +269,11 @@ bool OsTableLength(TOsFile* table, std::int64_t& length)
     struct stat info = table->OpenStat;
     bool fresh = table->LengthFresh;
     table->LengthFresh = false;
-    if (OsFaultAt("length") != fNone || (!fresh && fstat(table->Fd, &info) != 0))
+    if (OsFaultAt("length") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    if (!fresh && fstat(table->Fd, &info) != 0)
         return false;
     length = info.st_size;
     return true;
@@ -276,14 +293,25 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
     return true;
 }
 
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
+{
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0)
+        return false;
+    identity = {static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino)};
+    return true;
+}
+
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     ranges.clear();
     TFault fault = OsFaultAt("ranges");
     if (fault == fHole)
         return true;   // the test build's lie: nothing but a hole
-    if (fault != fNone)
+    if (fault != fNone) {
+        errno = EIO;
         return false;
+    }
     for (std::int64_t at = from; at < to;) {
         off_t data = lseek(table->Fd, static_cast<off_t>(at), SEEK_DATA);
         if (data < 0 && errno == ENXIO)

@@ -109,6 +109,11 @@ std::vector<std::string> OsExpandTableName(const std::string& name)
     return names;
 }
 
+bool OsIsPattern(const std::string& name)
+{
+    return name.find_first_of("*?") != std::string::npos;
+}
+
 // WriteFile may move fewer bytes than asked (a pipe, a console); go on until
 // all are out. Writing through the handle, not the C runtime, means no text
 // mode: CR LF stays CR LF and no byte is converted.
@@ -158,9 +163,32 @@ bool OsOutputIsUnicode()
     return OutIsConsole;
 }
 
+// Redirected output is code page 437 throughout: the banner's box is 437 by
+// its bytes, and a name in the ANSI code page beside it reads wrongly in
+// whatever shows the file ("Müller" as "Mⁿller" in a console). A name with a
+// character 437 lacks goes out as the short (8.3) name the system keeps for
+// it, which names the same file; where there is none, each such character
+// is '?', which this tool's own patterns take for any one character.
+static const UINT OutputCodePage = 437;
+
 std::string OsNameForOutput(const std::string& name)
 {
-    return OutIsConsole ? name : Ansi(Wide(name, CP_UTF8));
+    if (OutIsConsole)
+        return name;
+    std::wstring wide = Wide(name, CP_UTF8);
+    BOOL lacking = FALSE;
+    std::string text = Narrow(wide, OutputCodePage, WC_NO_BEST_FIT_CHARS, "?", &lacking);
+    if (!lacking)
+        return text;
+    DWORD length = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (length == 0)
+        return text;
+    std::wstring shortName(length, L'\0');
+    length = GetShortPathNameW(wide.c_str(), &shortName[0], length);
+    shortName.resize(length);
+    BOOL stillLacking = FALSE;
+    std::string shortText = Narrow(shortName, OutputCodePage, WC_NO_BEST_FIT_CHARS, "?", &stillLacking);
+    return length > 0 && !stillLacking ? shortText : text;
 }
 
 void OsWriteError(const std::string& text)
@@ -237,7 +265,11 @@ static bool Seek(TOsFile* table, std::int64_t offset)
 
 long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count)
 {
-    if (OsFaultAt("read") != fNone || !Seek(table, offset))
+    if (OsFaultAt("read") != fNone) {
+        SetLastError(ERROR_READ_FAULT);
+        return -1;
+    }
+    if (!Seek(table, offset))
         return -1;
     char* into = static_cast<char*>(buffer);
     std::size_t total = 0;
@@ -267,7 +299,11 @@ bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::s
 bool OsTableLength(TOsFile* table, std::int64_t& length)
 {
     LARGE_INTEGER size;
-    if (OsFaultAt("length") != fNone || !GetFileSizeEx(table->Handle, &size))
+    if (OsFaultAt("length") != fNone) {
+        SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
+    if (!GetFileSizeEx(table->Handle, &size))
         return false;
     length = size.QuadPart;
     return true;
@@ -287,6 +323,21 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
     if (fault == fChanged)
         identity.File = ~identity.File;
     return true;
+}
+
+// No access asked for: the open takes no share mode from anyone.
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
+{
+    HANDLE handle = CreateFileW(TablePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (known)
+        identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return known;
 }
 
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)

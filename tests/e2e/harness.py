@@ -38,20 +38,22 @@ USAGE = (b"  Usage :> " + COMMAND + b"  FileName.DBF  [/F]\r\n"
          b"  /F - optional parameter == fix errors without user confirmation\r\n")
 
 
-def cannot_open(name, why=None):
-    """Standard error's line for a table that could not be opened; `why` the
-    system's words, None where they are the platform's own to choose."""
-    line = COMMAND + b": cannot open " + name + b": "
+def cannot_open(name, why=None, doing=b"open"):
+    """Standard error's line for a table that could not be opened (or read);
+    `why` the system's words, None where they are the platform's own to choose."""
+    line = COMMAND + b": cannot " + doing + b" " + name + b": "
     return line + why + TEXT_END if why is not None else line
 
 
-def check_cannot_open(case, err, names):
+def check_cannot_open(case, err, names, doing=b"open"):
     """Standard error holds one reason line for each name, in order."""
     lines = err.split(TEXT_END)
     case.assertEqual(lines[-1], b"", err)
     case.assertEqual(len(lines) - 1, len(names), err)
     for line, name in zip(lines, names):
-        case.assertTrue(line.startswith(cannot_open(name)) and len(line) > len(cannot_open(name)), err)
+        # A name alone, or (what failed, name).
+        prefix = cannot_open(name, doing=doing) if isinstance(name, bytes) else cannot_open(name[1], doing=name[0])
+        case.assertTrue(line.startswith(prefix) and len(line) > len(prefix), err)
 
 
 def header(count, hsize=193, rsize=72, version=3, date=(104, 11, 23)):
@@ -139,6 +141,13 @@ def status(posix):
     """The exit status the build gives where POSIX gives `posix`: the Windows
     build keeps 0 for every outcome."""
     return 0 if WINDOWS else posix
+
+
+def new_status(posix):
+    """The exit status of a run with a switch the first versions had not (-n,
+    --json, --undo, --no-undo; on Windows /N, /J, /U, /NOUNDO): fsck's in both
+    builds, since no old batch file relies on its 0."""
+    return posix
 
 
 def status_for(out):
@@ -247,7 +256,7 @@ class ToolCase(unittest.TestCase):
         error. The output goes to files, not pipes: under wine, helper processes
         that the first run starts inherit the handles and would hold a pipe open."""
         result = self._run_once(args, stdout, env, tool, timeout, cwd)
-        if WINDOWS and failed_to_run(result):
+        if WINDOWS and failed_to_run(result, args):
             # Not a result of the tool: it never ends with status 1 without its
             # line on standard error. Say so, and run once more with wine's own
             # diagnostics switched on; a second failure shows them in the log.
@@ -276,12 +285,18 @@ class ToolCase(unittest.TestCase):
 WINE_CHANNEL = re.compile(rb"^(?:[0-9a-f]{4}:(?:err|fixme|warn|trace):.*|wine: .*|wineserver: .*)\r?\n", re.M)
 
 
-def failed_to_run(result):
-    """A result the Windows build cannot produce: a status other than 0 with
-    nothing on standard error (it ends only with 0, or with 1 after its line
-    there), or a message of wine's loader or server."""
+# The Windows switches after which the exit status tells the outcomes apart.
+NEW_SWITCHES = {"/N", "/J", "/U", "/NOUNDO"}
+
+
+def failed_to_run(result, args=()):
+    """A result the Windows build cannot produce: a message of wine's loader
+    or server, or, in the first versions' forms, a status other than 0 with
+    nothing on standard error (they end only with 0, or with 1 after its line
+    there)."""
     status, _, err = result
-    return (status != 0 and err == b"") or err.startswith((b"wine: ", b"wineserver: "))
+    new_form = any(str(a).upper() in NEW_SWITCHES for a in args)
+    return (status != 0 and err == b"" and not new_form) or err.startswith((b"wine: ", b"wineserver: "))
 
 
 def main():

@@ -88,7 +88,12 @@ class Corpus(ToolCase):
                 # wine's own desktop start-up to fail.
                 switch = ("/F",) if row["verdict"] == "consistent" else ()
                 status, out, err = self.run_tool("T.DBF", *switch)
-                self.assertEqual((status, err), (harness.status_for(out), b""))
+                self.assertEqual(status, harness.status_for(out))
+                # A file too short for a header says why on standard error.
+                if b"File read error" in out:
+                    harness.check_cannot_open(self, err, [(b"read", b"T.DBF")])
+                else:
+                    self.assertEqual(err, b"")
                 self.assertTrue(out.startswith(HEAD + b"  Open file : T.DBF .. "))
                 with open(source, "rb") as f:
                     self.assertEqual(self.get("T.DBF"), f.read())

@@ -328,7 +328,12 @@ class CrashStates(ToolCase):
                     per_writer[writer] = per_writer.get(writer, 0) + 1
                     self.put("T.DBF", data)
                     status, out, err = self.run_tool("T.DBF", "/F")
-                    self.assertEqual((status, err), (harness.status_for(out), b""))
+                    self.assertEqual(status, harness.status_for(out))
+                    # A file cut inside its first 12 bytes says why on standard error.
+                    if b"File read error" in out:
+                        harness.check_cannot_open(self, err, [(b"read", b"T.DBF")])
+                    else:
+                        self.assertEqual(err, b"")
                     self.assertNotIn(b"disagrees with the table's fields", out)
                     after = self.get("T.DBF")
                     self.assertEqual(after, mended(data), out[-300:])
@@ -369,8 +374,11 @@ class CrashStates(ToolCase):
                 self.put("T.DBF", data)
                 # LeakSanitizer cannot work under ptrace; the other runs keep it.
                 _, ops = trace(harness.TOOL + ["T.DBF", "/F"], self.dir, "T.DBF", {"ASAN_OPTIONS": "detect_leaks=0"})
-                flush = ops.index(("sync",))
-                changes = ops[:flush]
+                # A flush before the look at the end (which makes the system
+                # tell its holes), none between the changes, one after them.
+                self.assertEqual(ops[0], ("sync",))
+                flush = len(ops) - 1 - ops[::-1].index(("sync",))
+                changes = ops[1:flush]
                 self.assertEqual(ops[flush + 1:], [])
                 self.assertEqual([op[0] for op in changes], ["write", "write", "truncate"])
                 good = self.get("T.DBF")

@@ -2,6 +2,7 @@
 controlling terminal, with standard output sent to a file, and the test answers
 the dialog with keys. The console bytes in the file must not change."""
 import fcntl
+import json
 import os
 import select
 import shlex
@@ -175,6 +176,16 @@ class Dialogs(ToolCase):
                 else:
                     self.assertEqual(out, mismatch + b"\r\n")
                     self.assertEqual(self.get("T.DBF"), damaged)
+
+    def test_a_question_answered_no_is_declined_in_json(self):
+        self.put("T.DBF", table(5, records=7))
+        term = Terminal(self, ["--json", "T.DBF"])
+        term.wait_for(b"Correct this error?")
+        term.send(b"n")
+        status, out = term.finish()
+        self.assertEqual(status, 4)
+        line = json.loads(out.split(b"\n")[0])
+        self.assertEqual((line["outcome"], line["not_corrected"]), ("not corrected", "declined"))
 
     def test_several_tables_ask_and_tell_errors_only(self):
         # In a run of two tables or more the console and the summary tell what

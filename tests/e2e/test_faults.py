@@ -2,6 +2,7 @@
 (HDRMEND_FAULT="operation@N", the Nth call) on each path where it occurs. Each
 case checks the exit status, standard output and the table afterwards: either
 untouched, or in the state that the notice on the console describes."""
+import json
 import os
 import re
 import subprocess
@@ -43,11 +44,12 @@ UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was correcte
 # read@2 (the header), ranges@1, read@3 (the slots beyond the header's count),
 # read@4 (every record the header counts), ranges@2, read@5 (the slot the
 # repair adds), read@6 (the partial record), read@7 (the file's end, for its
-# end mark); before the changes: length@3, read@8 (the header), read@9 (every
-# byte after the last record, holes too);
+# end mark); before the changes: length@3, read@8 (the header), sync@1 (the
+# flush after which the system knows the holes), ranges@3, read@9 (every byte
+# after the last record that holds data);
 # the undo file: read@10 (the byte under the end mark), create@1, read@11 (the
 # bytes cut), undowrite@1, undosync@1, undoclose@1, dirsync@1 (its folder);
-# the writes, the new length, the flush and the one close.
+# the writes, the new length, the flush (sync@2) and the one close.
 # (fault, exit status of the Windows build, standard output, table afterwards,
 # what standard error says). The POSIX build's status follows from the outcome
 # (expected_status).
@@ -69,6 +71,9 @@ CASES = [
     ("read@7", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@8", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@9", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    # The flush before the last look, which makes the system tell its holes.
+    ("sync@1", 0, notice(b"File read error"), DAMAGED, None),
+    ("ranges@3", 0, notice(b"File read error"), DAMAGED, None),
     ("read@10", 0, notice(b"File read error"), DAMAGED, None),
     ("read@11", 0, notice(b"File read error"), DAMAGED, None),
     ("read@12", 0, notice(b"File read error"), DAMAGED, None),
@@ -91,7 +96,7 @@ CASES = [
     ("write@2", 0, notice(b"File write error") + NOTE, header(4) + DAMAGED[12:], None),
     ("setlength@1", 0, notice(b"Truncate error") + NOTE,
      header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None),
-    ("sync@1", 0, notice(b"File write error") + NOTE, REPAIRED, None),
+    ("sync@2", 0, notice(b"File write error") + NOTE, REPAIRED, None),
     ("close@1", 0, notice(b"File write error") + NOTE, REPAIRED, None),
     # Standard output failing: at the banner, at the report (before any change
     # to the table), at the success notice and at the last empty line (after
@@ -126,7 +131,57 @@ def expected_status(windows, out, said):
     return 8 | SAID_BITS[said] if said else harness.status_for(out)
 
 
+# The JSON line of each way a table can end, with the keys that tell it:
+# (what, the table, arguments, fault, the keys expected; "..." any text).
+CHECK_ONLY, JSON_SWITCH = ("/N", "/J") if harness.WINDOWS else ("-n", "--json")
+JSON_CASES = [
+    ("sound", table(3), [], None,
+     {"outcome": "sound", "not_corrected": None, "header_count": 3, "count_found": 3, "bytes_left_over": 0,
+      "refusal": None, "reason": None, "undo": None}),
+    ("corrected", DAMAGED, ["/F"], None,
+     {"outcome": "corrected", "not_corrected": None, "count_found": 4, "bytes_left_over": 8,
+      "undo": "T.DBF" + harness.UNDO_EXTENSION}),
+    ("nobody to ask", DAMAGED, [], None, {"outcome": "not corrected", "not_corrected": "nobody to ask"}),
+    ("check only", DAMAGED, [CHECK_ONLY], None, {"outcome": "not corrected", "not_corrected": "check only"}),
+    ("changed", DAMAGED, ["/F"], "ranges@1=hole", {"outcome": "not corrected", "not_corrected": "changed"}),
+    ("no undo file", DAMAGED, ["/F"], "create@1",
+     {"outcome": "refused", "not_corrected": None,
+      "refusal": "Cannot correct: the undo file T.DBF.hdrmend-undo could not be written (...)"}),
+    ("refused", table(3, rsize=0, records=0, length=300), ["/F"], None,
+     {"outcome": "refused", "refusal": "Cannot correct: the file does not look like a dBASE table",
+      "count_found": None}),
+    ("read error", DAMAGED, ["/F"], "read@2",
+     {"outcome": "not opened or read", "reason": "...", "count_found": None}),
+    ("short", DAMAGED[:5], ["/F"], None,
+     {"outcome": "not opened or read", "header_count": None,
+      "reason": "the file is 5 bytes long, too short for a table's header"}),
+    # The count as the header holds it, unsigned; nothing to count in a file
+    # shorter than its header.
+    ("count of 0xFFFFFFFF", table(-1, records=2), [CHECK_ONLY], None, {"header_count": 0xFFFFFFFF}),
+    ("header past the end", table(3, hsize=1000)[:400], [CHECK_ONLY], None,
+     {"header_count": 3, "count_found": None, "bytes_left_over": None, "size_before": 400}),
+]
+
+
 class Faults(ToolCase):
+    def test_json_keys_of_every_outcome(self):
+        for what, data, args, fault, keys in JSON_CASES:
+            with self.subTest(what):
+                self.clear_undo()
+                self.put("T.DBF", data)
+                _, out, _ = self.run_tool(JSON_SWITCH, "T.DBF", *args, env={"HDRMEND_FAULT": fault or ""})
+                lines = [json.loads(line) for line in out.decode("utf-8").split("\n")[:-1]]
+                self.assertEqual(len(lines), 2, out)
+                line = lines[0]
+                self.assertEqual(list(line)[:3], ["name", "outcome", "not_corrected"])
+                for key, value in keys.items():
+                    if value == "...":
+                        self.assertIsInstance(line[key], str, key)
+                    elif isinstance(value, str) and value.endswith("(...)"):
+                        self.assertTrue(line[key].startswith(value[:-5]), line[key])
+                    else:
+                        self.assertEqual(line[key], value, key)
+
     def test_every_fault_on_the_repair_path(self):
         for fault, status, out, after, said in CASES + (WINDOWS_CASES if harness.WINDOWS else POSIX_CASES):
             with self.subTest(fault=fault):
@@ -137,6 +192,9 @@ class Faults(ToolCase):
                 self.assertEqual(reasonless(got_out), reasonless(out))
                 if b"..   Cannot open file" in out:
                     harness.check_cannot_open(self, err, [b"T.DBF"])
+                elif b"File read error" in out:
+                    # Every read that failed says why, as an open that failed does.
+                    harness.check_cannot_open(self, err, [b"T.DBF"], b"read")
                 else:
                     self.assertEqual(err != b"", status == 1, err)
                 if said:
@@ -151,7 +209,7 @@ class Faults(ToolCase):
                 if kept:
                     status, _, _ = self.run_tool("/F", "--undo" if not harness.WINDOWS else "/U",
                                                  "T.DBF.hdrmend-undo")
-                    self.assertEqual((status, self.get("T.DBF")), (harness.status(1), DAMAGED))
+                    self.assertEqual((status, self.get("T.DBF")), (harness.new_status(1), DAMAGED))
                 self.assertEqual([n for n in os.listdir(self.dir) if n != "T.DBF"], [])
 
     @unittest.skipIf(harness.WINDOWS, "descriptors closed before wine starts are wine's, not the process's "
@@ -202,7 +260,7 @@ class Faults(ToolCase):
                 self.put("T.DBF", DAMAGED)
                 self.assertEqual(self.run_tool("T.DBF", "/F")[0], harness.status(1))
                 status, out, err = self.run_tool(*undo, env={"HDRMEND_FAULT": fault})
-                self.assertEqual(status, harness.status(posix), out[-200:])
+                self.assertEqual(status, harness.new_status(posix), out[-200:])
                 # The system's words beside the report's line; after a failed
                 # write, that the same command finishes the undo.
                 if posix == 12:
@@ -225,7 +283,7 @@ class Faults(ToolCase):
                 # file is gone all the same, and a second run finds none.
                 if fault != "dirsync@1":
                     status, out, _ = self.run_tool(*undo)
-                    self.assertEqual((status, self.get("T.DBF")), (harness.status(1), DAMAGED), out[-200:])
+                    self.assertEqual((status, self.get("T.DBF")), (harness.new_status(1), DAMAGED), out[-200:])
                 self.assertEqual(os.listdir(self.dir), ["T.DBF"])
 
     def test_faults_on_the_usage_and_success_paths(self):

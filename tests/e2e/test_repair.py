@@ -185,6 +185,27 @@ class Repair(ToolCase):
                     f.seek(193 + (count - 1) * 72)
                     self.assertEqual(f.read(), (last_slot or table(5)[193 + 4 * 72:-1]) + b"\x1a")
 
+    @unittest.skipIf(harness.WINDOWS, "wine cannot tell a hole from data")
+    def test_an_8_gib_sparse_tail_is_cut_without_reading_the_hole(self):
+        # After a flush the system knows the holes: the look before the cut
+        # and the undo file take the hole for the zeros it is. Nothing is
+        # ever written into it (the blocks stay few); the time it takes is
+        # the benchmark's to measure.
+        self.put("BIG.DBF", table(3, records=5, tail=b""))
+        os.truncate(self.path("BIG.DBF"), 8 << 30)
+        self.assertLess(os.stat(self.path("BIG.DBF")).st_blocks, 64)
+        status, out, err = self.run_tool("BIG.DBF", "/F")
+        self.assertEqual((status, err), (1, b""))
+        self.assertTrue(out.endswith(b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note(b"BIG.DBF")), out[-300:])
+        self.assertEqual(self.get("BIG.DBF"), table(5))
+        undo = self.path("BIG.DBF" + harness.UNDO_EXTENSION)
+        self.assertLess(os.path.getsize(undo), 200)
+        # Taken back, the hole is a hole again.
+        status, _, _ = self.run_tool("--undo", "BIG.DBF" + harness.UNDO_EXTENSION)
+        self.assertEqual(status, 1)
+        self.assertEqual(os.path.getsize(self.path("BIG.DBF")), 8 << 30)
+        self.assertLess(os.stat(self.path("BIG.DBF")).st_blocks, 64)
+
 
 if __name__ == "__main__":
     harness.main()

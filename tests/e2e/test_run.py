@@ -82,7 +82,10 @@ class OpenAndRead(ToolCase):
                 data = table(1)[:size]
                 self.put("SHORT.DBF", data)
                 status, out, err = self.run_tool("SHORT.DBF", "/F")
-                self.assertEqual((status, err), (harness.status(8), b""))
+                # Standard output as it always was; the why beside it.
+                self.assertEqual((status, err), (harness.status(8), harness.COMMAND + b": cannot read SHORT.DBF: the file is " +
+                                                 str(size).encode() + b" bytes long, too short for a table's header" +
+                                                 harness.TEXT_END))
                 self.assertEqual(out, HEAD + b"  Open file : SHORT.DBF ..   File read error !\r\n")
                 self.assertEqual(len(out), 357 + len("SHORT.DBF"))
                 self.assertEqual(self.get("SHORT.DBF"), data)
@@ -156,6 +159,24 @@ class PosixOpen(ToolCase):
                 self.assertEqual(self.get(name), data)
 
 
+    @unittest.skipIf(harness.WINDOWS, "POSIX permissions")
+    def test_a_table_nobody_may_write_is_refused_to_root_too(self):
+        # Mode 0444 is a table made read-only on purpose: root's open for
+        # writing would succeed, and is not made.
+        data = table(2, records=3)
+        self.put("RO.DBF", data)
+        os.chmod(self.path("RO.DBF"), 0o444)
+        status, out, err = self.run_tool("RO.DBF", "/F")
+        self.assertEqual((status, err), (4, b""))
+        self.assertEqual(out, HEAD + opened(b"RO.DBF") + report(b"RO.DBF", 2, 193, 72, 410, error=b"3(+0 bytes)") +
+                         b"\r\n  Cannot correct: the file cannot be written\r\n")
+        self.assertEqual(self.get("RO.DBF"), data)
+        # One write bit is enough: root may write what its owner may.
+        os.chmod(self.path("RO.DBF"), 0o644)
+        status, _, _ = self.run_tool("RO.DBF", "/F")
+        self.assertEqual((status, self.get("RO.DBF")), (1, table(3)))
+
+
 @unittest.skipIf(not harness.WINDOWS, "Windows sharing modes")
 class WindowsSharing(ToolCase):
     def test_table_open_for_writing_elsewhere_cannot_be_opened(self):
@@ -186,14 +207,37 @@ class WindowsNames(ToolCase):
         self.put("\u0101bc.dbf", sound)
         status, out, _ = self.run_tool("\u0101bc.dbf", "/F", env=self.UTF8)
         self.assertEqual(status, 0)
-        # Redirected output gets the ANSI code page; a character it lacks shows as '?'.
-        self.assertEqual(out, HEAD + opened(b"?bc.dbf") + report(b"?bc.dbf", 5, 193, 72, len(sound)) +
+        # Redirected output is code page 437; a name with a character it
+        # lacks is named by its short name, which opens the same file.
+        shown = out.split(b"  Open file : ", 1)[1].split(b" .. ", 1)[0]
+        self.assertEqual(out, HEAD + opened(shown) + report(shown, 5, 193, 72, len(sound)) +
                          b"  Ok, no errors detected\r\n")
+        self.assertTrue(shown.isascii() and b"?" not in shown and shown.lower() != b"abc.dbf", shown)
+        self.assertEqual(self.run_tool(shown.decode(), "/F", env=self.UTF8)[1], out)
         # A fullwidth F is no switch of ours: the usage, and nothing opened.
         status, out, err = self.run_tool("abc.dbf", "/\uff26", env=self.UTF8)
         self.assertEqual((status, out, err), (0, HEAD + harness.USAGE,
                                               b"hdrmend.exe: unknown switch /?, nothing checked\r\n"))
         self.assertEqual((self.get("abc.dbf"), self.get("\u0101bc.dbf")), (damaged, sound))
+
+    def test_redirected_output_is_code_page_437_names_too(self):
+        # The banner's box is code page 437 by its bytes: the names beside it
+        # are too, so that one code page reads the whole file. A name 437
+        # cannot show is named by its short name, the undo file's too, and
+        # both work as names.
+        self.put("M\u00fcller.DBF", table(3))
+        self.put("\u65e5\u672c\u8a9e.DBF", table(3, records=5))
+        status, out, err = self.run_tool("M\u00fcller.DBF", "\u65e5\u672c\u8a9e.DBF", "/F", env=self.UTF8)
+        self.assertEqual((status, err), (0, b""))
+        self.assertIn(b"  Open file : M\x81ller.DBF .. Ok\r\n\r\n  File : M\x81ller.DBF\r\n", out)
+        shown = out.split(b"  Open file : ")[2].split(b" .. ", 1)[0]
+        undo = out.split(b"  Note: ")[-1].split(b" keeps what", 1)[0]
+        for name in (shown, undo):
+            self.assertTrue(name.isascii() and b"?" not in name and b"~" in name, name)
+        self.assertIn(b"  File : " + shown + b"\r\n", out)
+        self.assertIn(b"  Ok, error corrected\r\n\r\n  Note: " + undo + b" keeps what the correction removed\r\n", out)
+        self.assertEqual(self.run_tool("/U", undo.decode())[0], 1)
+        self.assertEqual(self.get("\u65e5\u672c\u8a9e.DBF"), table(3, records=5))
 
     def test_names_outside_the_code_page_and_beyond_260_characters(self):
         deep = os.path.join(*["d" * 50] * 5)
@@ -204,9 +248,16 @@ class WindowsNames(ToolCase):
             with self.subTest(arg=arg[-20:]):
                 self.put(name, table(5, records=6))
                 status, out, _ = self.run_tool(arg, "/F", env=self.UTF8)
-                # The note names the undo file as the report names the table.
+                # The note names the undo file as the report names the table:
+                # by its short name where code page 437 cannot show its own.
                 shown = out.split(b"\r\n  File : ", 1)[1].split(b"\r\n", 1)[0]
-                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + harness.undo_note(shown)), out[-200:])
+                note = out.split(b"  Note: ")[-1].split(b" keeps what", 1)[0]
+                self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n  Note: " + note +
+                                             b" keeps what the correction removed\r\n"), out[-200:])
+                if arg == long_path:
+                    self.assertEqual(note, shown + harness.UNDO_EXTENSION.encode())
+                else:
+                    self.assertTrue(b"~" in shown and b"~" in note, (shown, note))
                 self.assertEqual(self.get(name), table(6))
 
     @unittest.skipIf(not shutil.which("localedef") or not os.path.exists("/usr/share/i18n/locales/hi_IN"),
@@ -214,13 +265,17 @@ class WindowsNames(ToolCase):
     def test_a_name_on_a_utf8_code_page(self):
         # Hindi has no code page of its own: under it wine's ANSI code page is
         # UTF-8 (65001), as on Windows with "Use Unicode UTF-8 for worldwide
-        # language support". Every name can be shown there, exactly.
+        # language support". Redirected output stays code page 437, as its
+        # banner is: the name is its short name there too, and opens the file.
         subprocess.run(["localedef", "-i", "hi_IN", "-f", "UTF-8", self.path("hi_IN.UTF-8")], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.put("\u0101bc.dbf", table(5))
-        status, out, _ = self.run_tool("\u0101bc.dbf", "/F", env={"LOCPATH": self.dir, "LC_ALL": "hi_IN.UTF-8"})
-        self.assertEqual(out, HEAD + opened("\u0101bc.dbf".encode()) +
-                         report("\u0101bc.dbf".encode(), 5, 193, 72, len(table(5))) + b"  Ok, no errors detected\r\n")
+        env = {"LOCPATH": self.dir, "LC_ALL": "hi_IN.UTF-8"}
+        status, out, _ = self.run_tool("\u0101bc.dbf", "/F", env=env)
+        shown = out.split(b"  Open file : ", 1)[1].split(b" .. ", 1)[0]
+        self.assertTrue(shown.isascii() and b"~" in shown, shown)
+        self.assertEqual(out, HEAD + opened(shown) + report(shown, 5, 193, 72, len(table(5))) +
+                         b"  Ok, no errors detected\r\n")
 
     def test_a_console_shows_the_box_and_the_name(self):
         # On a console the text goes out as characters, whatever the console's
@@ -315,14 +370,16 @@ class FailedOutput(ToolCase):
         # The line on standard error speaks of a table only where one is named.
         damaged = table(5, records=6)
         self.put("T.DBF", damaged)
-        failed = b"hdrmend: input/output error writing to standard output"
+        failed = harness.COMMAND + b": input/output error writing to standard output"
         # POSIX: the output's bit 8, with the usage's 16 where no table is named.
         no_table = [([], 1), (["/?"], 1)] if harness.WINDOWS else [([], 24), (["--help"], 8), (["-h"], 8),
                                                                     (["--version"], 8)]
         end = harness.TEXT_END
         cases = [(args, status, failed + end) for args, status in no_table] + [
             (["T.DBF", "/F"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end),
-            (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end)]
+            (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end),
+            # The switches the first versions had not: fsck's status in both builds.
+            (["/N" if harness.WINDOWS else "-n", "T.DBF"], 8, failed + b"; the table was left unchanged" + end)]
         for args, expected_status, expected in cases:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:

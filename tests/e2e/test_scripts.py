@@ -16,6 +16,8 @@ from harness import CRLF, HEAD, USAGE, ToolCase, table
 CHECK_ONLY = "/N" if harness.WINDOWS else "-n"
 JSON = "/J" if harness.WINDOWS else "--json"
 ONLY_CHECKED = b"  Not corrected: only checked, nothing written\r\n\r\n"
+SHORT_WHY = harness.COMMAND + b": cannot read SHORT.DBF: the file is 11 bytes long, too short for a table's header" + \
+    harness.TEXT_END
 LOCKED = b"locked by another program (Resource temporarily unavailable)"
 
 # A folder after a crash, one table of each outcome (None: no such file).
@@ -64,11 +66,11 @@ class CheckOnly(Folder):
         for args in ([CHECK_ONLY] + NAMES, NAMES + [CHECK_ONLY]):
             with self.subTest(args=args):
                 status, out, err = self.run_tool(*args)
-                self.assertEqual(status, harness.status(4 | 8))
+                self.assertEqual(status, harness.new_status(4 | 8))
                 self.assertEqual(out, expected)
                 self.assertTrue(out.endswith(b"  Summary of 6 tables: 1 sound, 2 not corrected, 1 refused, "
                                              b"2 not opened or read\r\n"))
-                harness.check_cannot_open(self, err, [b"MISSING.DBF"])
+                harness.check_cannot_open(self, err, [b"MISSING.DBF", (b"read", b"SHORT.DBF")])
                 self.assertEqual(self.snapshot(), before)
 
     def test_each_outcome_alone(self):
@@ -82,7 +84,7 @@ class CheckOnly(Folder):
         for name, posix, end in cases:
             with self.subTest(name=name):
                 status, out, err = self.run_tool(CHECK_ONLY, name)
-                self.assertEqual((status, err), (harness.status(posix), b""))
+                self.assertEqual((status, err), (harness.new_status(posix), SHORT_WHY if name == "SHORT.DBF" else b""))
                 self.assertTrue(out.startswith(HEAD + b"  Open file : " + name.encode()), out[:400])
                 self.assertTrue(out.endswith(end), out[-200:])
                 self.assertEqual(self.snapshot(), before)
@@ -93,13 +95,13 @@ class CheckOnly(Folder):
         for args in ([CHECK_ONLY, "/F", "DAMAGED.DBF"], ["DAMAGED.DBF", "/f", CHECK_ONLY]):
             with self.subTest(args=args):
                 status, out, err = self.run_tool(*args)
-                self.assertEqual((status, out), (harness.status(16), HEAD + USAGE))
+                self.assertEqual((status, out), (harness.new_status(16), HEAD + USAGE))
                 self.assertEqual(err, harness.COMMAND + b": " + CHECK_ONLY.encode() +
                                  b" only checks and /F corrects: give one of them, nothing checked" +
                                  harness.TEXT_END)
                 self.assertEqual(self.snapshot(), before)
 
-    @unittest.skipIf(harness.WINDOWS or os.geteuid() == 0, "POSIX permissions, which bind root not")
+    @unittest.skipIf(harness.WINDOWS, "POSIX permissions")
     def test_a_table_that_cannot_be_written_is_judged_as_any_other(self):
         # Without -n it is refused as not writable; -n tells what a
         # correction would do.
@@ -249,8 +251,7 @@ class JsonLines(Folder):
                 if not harness.WINDOWS:
                     self.put(NOT_UTF8, table(3, records=4))
                 json_status, out, err = self.run_tool(*([JSON] + names + switch))
-                self.assertEqual(json_status, status)
-                harness.check_cannot_open(self, err, [b"MISSING.DBF"])
+                harness.check_cannot_open(self, err, [b"MISSING.DBF", (b"read", b"SHORT.DBF")])
                 self.assertTrue(out.endswith(b"\n") and b"\r" not in out)
                 lines = [json.loads(line.decode("utf-8")) for line in out.split(b"\n")[:-1]]
                 self.assertEqual(len(lines), len(names) + 1)
@@ -263,7 +264,10 @@ class JsonLines(Folder):
                     after = os.path.getsize(self.path(name)) if os.path.exists(self.path(name)) else None
                     self.assertEqual(line["size_after"], after if line["size_before"] is not None else None)
                     self.assertEqual(line["shapes"], {"PARTIAL.DBF": 4, "SOUND.DBF": 2}.get(name))
-                    self.assertEqual(line["reason"] is not None, name == "MISSING.DBF")
+                    # Every table not opened or read says why, as standard error does.
+                    self.assertEqual(line["reason"] is not None, line["outcome"] == "not opened or read")
+                    self.assertEqual(line["not_corrected"],
+                                     "nobody to ask" if line["outcome"] == "not corrected" else None)
                     # The undo file a correction kept, there beside its table.
                     self.assertEqual(line["undo"] is not None, line["outcome"] == "corrected", name)
                     if line["undo"] is not None:
@@ -279,24 +283,97 @@ class JsonLines(Folder):
                 summary = lines[-1]
                 counts = report[report.rindex(b"  Summary of "):].decode()
                 self.assertEqual(summary["tables"], len(names))
-                self.assertEqual(summary["status"], status)
+                # fsck's status in both builds, the one the run exits with.
+                bits = {"corrected": 1, "not corrected": 4, "refused": 4, "not opened or read": 8,
+                        "failed while correcting": 12}
+                posix = 0
+                for words, value in bits.items():
+                    posix |= value if summary[words] else 0
+                self.assertEqual((summary["status"], json_status), (posix, posix))
+                self.assertEqual(status, harness.status(posix))
                 for words in ("sound", "corrected", "not corrected", "refused", "not opened or read",
                               "failed while correcting"):
                     shown = " %d %s" % (summary[words], words)
                     self.assertEqual(shown in counts.replace(",", ""), summary[words] > 0, (words, counts))
 
+    def test_the_undo_file_is_named_as_the_table_is(self):
+        # In the table's folder as the name gave it; its bytes in hex where
+        # they are not UTF-8.
+        os.makedirs(self.path(os.path.join("j2", "sub")))
+        names = ["j2/sub/T.DBF"] + ([NOT_UTF8] if not harness.WINDOWS else [])
+        for name in names:
+            self.put(name, table(3, records=5))
+        status, out, _ = self.run_tool(JSON, "/F", *names)
+        self.assertEqual(status, 1)
+        lines = [json.loads(line) for line in out.decode().split("\n")[:-1]]
+        self.assertEqual(lines[0]["undo"], "j2/sub/T.DBF" + harness.UNDO_EXTENSION)
+        self.assertNotIn("undo_hex", lines[0])
+        self.assertTrue(os.path.exists(self.path(lines[0]["undo"])))
+        if not harness.WINDOWS:
+            self.assertEqual(lines[1]["undo"], "N\ufffd.DBF" + harness.UNDO_EXTENSION)
+            self.assertEqual(bytes.fromhex(lines[1]["undo_hex"]), b"N\xe9.DBF" + harness.UNDO_EXTENSION.encode())
+
     def test_one_table_and_a_usage_error(self):
         self.put("T.DBF", table(3))
         status, out, err = self.run_tool(JSON, "T.DBF")
         self.assertEqual((status, err), (0, b""))
-        self.assertEqual(out, b'{"name":"T.DBF","outcome":"sound","header_count":3,"count_found":3,'
-                              b'"bytes_left_over":0,"size_before":410,"size_after":410,"refusal":null,'
-                              b'"shapes":null,"reason":null,"undo":null,"dropped":null}\n'
+        self.assertEqual(out, b'{"name":"T.DBF","outcome":"sound","not_corrected":null,"header_count":3,'
+                              b'"count_found":3,"bytes_left_over":0,"size_before":410,"size_after":410,'
+                              b'"refusal":null,"shapes":null,"reason":null,"undo":null,"dropped":null}\n'
                               b'{"tables":1,"sound":1,"corrected":0,"not corrected":0,"refused":0,'
                               b'"not opened or read":0,"failed while correcting":0,"status":0}\n')
-        # The usage is for a person, JSON or not.
-        status, out, _ = self.run_tool(JSON)
-        self.assertEqual((status, out), (harness.status(16), HEAD + USAGE))
+        # A script that asked for JSON gets a JSON object that names the
+        # mistake, and the words on standard error; no banner, no usage.
+        cases = [([JSON], b"no table named, nothing checked"),
+                 ([JSON, "/bogus" if harness.WINDOWS else "--bogus", "T.DBF"],
+                  b"unknown switch " + (b"/bogus" if harness.WINDOWS else b"--bogus") + b", nothing checked"),
+                 ([JSON, CHECK_ONLY, "/F", "T.DBF"],
+                  CHECK_ONLY.encode() + b" only checks and /F corrects: give one of them, nothing checked"),
+                 ([JSON, harness.UNDO_SWITCH, "T.DBF" + harness.UNDO_EXTENSION],
+                  harness.UNDO_SWITCH.encode() + b" cannot go with " + JSON.encode() + b", nothing done")]
+        for args, words in cases:
+            with self.subTest(args=args):
+                status, out, err = self.run_tool(*args)
+                self.assertEqual(status, 16)
+                self.assertEqual(json.loads(out.decode()), {"usage_error": words.decode(), "status": 16})
+                self.assertEqual(out, json.dumps({"usage_error": words.decode(), "status": 16},
+                                                 separators=(",", ":")).encode() + b"\n")
+                self.assertEqual(err, harness.COMMAND + b": " + words + harness.TEXT_END)
+
+
+@unittest.skipUnless(harness.WINDOWS, "batch files are the Windows build's")
+class BatchFiles(Folder):
+    # (the arguments, the ERRORLEVEL a batch file reads): fsck's statuses for
+    # the switches the first versions had not, 0 for the first versions' forms.
+    CASES = [
+        ("/N SOUND.DBF", 0), ("/N DAMAGED.DBF", 4), ("/n PARTIAL.DBF", 4), ("/N REFUSED.DBF", 4),
+        ("/N SHORT.DBF", 8), ("/N MISSING.DBF", 8), ("/N SOUND.DBF DAMAGED.DBF MISSING.DBF", 12),
+        ("/J SOUND.DBF", 0), ("/J DAMAGED.DBF", 4), ("/N /F DAMAGED.DBF", 16), ("/J /bogus SOUND.DBF", 16),
+        ("/U", 16), ("/U NONE.hdrmend-undo", 8), ("/NOUNDO", 16),
+        ("DAMAGED.DBF", 0), ("MISSING.DBF", 0), ("/X SOUND.DBF", 0), ("", 0),
+        ("/J PARTIAL.DBF /F", 1), ("/U PARTIAL.DBF.hdrmend-undo", 1), ("/U PARTIAL.DBF.hdrmend-undo", 8),
+        ("DAMAGED.DBF /F", 0), ("/NOUNDO PARTIAL.DBF /F", 1),
+    ]
+
+    def test_errorlevel_tells_the_outcome_for_the_new_switches(self):
+        self.lay_out()
+        exe = "Z:" + harness.TOOL[-1].replace("/", "\\")
+        lines = ["@echo off"]
+        for n, (args, _) in enumerate(self.CASES):
+            lines += ['"%s" %s > out%d.txt 2> err%d.txt' % (exe, args, n, n),
+                      # The redirection first: "echo 1 4>> f" would redirect handle 4.
+                      ">> levels.txt echo %d %%ERRORLEVEL%%" % n,
+                      # The test a batch file makes: 4 or more means left damaged or worse.
+                      "if errorlevel 4 (echo %d four or more>> levels.txt)" % n]
+        self.put("run.bat", "\r\n".join(lines + [""]).encode())
+        with open(self.path("out.txt"), "wb") as out:
+            subprocess.run(harness.TOOL[:-1] + ["cmd", "/c", "run.bat"], cwd=self.dir, stdout=out,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=300)
+        levels = self.get("levels.txt").decode().split()
+        expected = []
+        for n, (_, level) in enumerate(self.CASES):
+            expected += [str(n), str(level)] + ([str(n), "four", "or", "more"] if level >= 4 else [])
+        self.assertEqual(levels, expected)
 
 
 if __name__ == "__main__":

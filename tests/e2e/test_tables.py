@@ -91,6 +91,22 @@ class SeveralTables(ToolCase):
                 self.assertEqual(out, expected)
                 self.assertEqual([self.get(n) if KINDS[n] is not None else None for n in names], after)
 
+    def test_a_table_named_twice_is_checked_once(self):
+        # By the file, not the name: the later names say so in notes of the
+        # first name's part, and the run counts one table.
+        data = table(3, records=5)
+        self.put("T.DBF", data)
+        names = ["T.DBF", "./T.DBF" if not harness.WINDOWS else ".\\T.DBF", "T.DBF"]
+        if not harness.WINDOWS:
+            os.symlink("T.DBF", self.path("link"))
+            names.append("link")
+        status, out, err = self.run_tool(*names, "/F")
+        self.assertEqual((status, err), (harness.status(1), b""))
+        notes = b"".join(b"  Note: " + n.encode() + b" is the same table, checked once\r\n" for n in names[1:])
+        self.assertEqual(out, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, len(data), error=b"5(+0 bytes)") +
+                         b"\r\n  Ok, error corrected\r\n\r\n" + notes + harness.undo_note())
+        self.assertEqual(self.get("T.DBF"), table(5))
+
     def test_one_table_with_the_switch_second_is_the_first_versions_transcript(self):
         self.lay_out(["DAMAGED.DBF"])
         status, out, err = self.run_tool("DAMAGED.DBF", "/F")
@@ -163,7 +179,8 @@ class Wildcards(ToolCase):
     def test_a_pattern_that_matches_nothing_cannot_be_opened(self):
         status, out, err = self.run_tool("*.XYZ", "/F")
         self.assertEqual((status, out), (0, HEAD + b"  Open file : *.XYZ ..   Cannot open file *.XYZ\r\n"))
-        harness.check_cannot_open(self, err, [b"*.XYZ"])
+        # No system error to give: the tool expanded the pattern itself.
+        self.assertEqual(err, b"hdrmend.exe: no file matches *.XYZ\r\n")
 
 
 @unittest.skipIf(not shutil.which("ogr2ogr"), "ogr2ogr writes the shapefiles")
@@ -218,7 +235,11 @@ class Shapefiles(ToolCase):
             ("not corrected", zeros, shx, "towns.shx", False,
              harness.NOT_ASKED + note % (b"towns.shx", 220, 200), 4),
             ("not an index", zeros, not_index, "towns.shx", True, corrected + undo, 1),
-            ("an index of another length", zeros, shx[:-8], "towns.shx", True, corrected + undo, 1),
+            # Readers count an index's shapes by its header's length, not the file's.
+            ("an index of another length", zeros, shx[:-8], "towns.shx", True,
+             corrected + note % (b"towns.shx", 220, 200) + undo, 1),
+            ("an index whose header counts the table's records", zeros,
+             shx[:24] + struct.pack(">i", (100 + 8 * 200) // 2) + shx[28:], "towns.shx", True, corrected + undo, 1),
             ("no index", zeros, None, None, True, corrected + undo, 1),
         ]
         for name, data, index, index_name, force, ending, posix in cases:

@@ -82,7 +82,9 @@ class Undo(ToolCase):
     def correct(self, data, *extra):
         self.put("T.DBF", data)
         status, out, err = self.run_tool("T.DBF", "/F", *extra)
-        self.assertEqual((status, err), (harness.status_for(out), b""))
+        # The undo switches are the first versions' forms no more.
+        expected = harness.status_for(out) if not extra else harness.new_status(1)
+        self.assertEqual((status, err), (expected, b""))
         return out
 
     def test_every_correction_is_taken_back_exactly(self):
@@ -93,7 +95,7 @@ class Undo(ToolCase):
                 corrected = self.get("T.DBF")
                 self.assertNotEqual(corrected, data)
                 status, out, err = self.run_tool(UNDO, NAME)
-                self.assertEqual((status, out, err), (harness.status(1), undone(), b""))
+                self.assertEqual((status, out, err), (harness.new_status(1), undone(), b""))
                 self.assertEqual(self.get("T.DBF"), data)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["T.DBF"])
 
@@ -172,7 +174,7 @@ class Undo(ToolCase):
                     f.write(changed)
                 undo_file = self.get(NAME)
                 status, out, err = self.run_tool(UNDO, NAME)
-                self.assertEqual((status, out, err), (harness.status(4), refused(words), b""))
+                self.assertEqual((status, out, err), (harness.new_status(4), refused(words), b""))
                 self.assertEqual((self.get("T.DBF"), self.get(NAME)), (changed, undo_file))
 
     def test_another_file_under_the_tables_name_is_refused(self):
@@ -183,7 +185,7 @@ class Undo(ToolCase):
         os.rename(self.path("T.DBF"), self.path("OLD.DBF"))
         self.put_keep("T.DBF", corrected)
         status, out, _ = self.run_tool(UNDO, NAME)
-        self.assertEqual((status, out), (harness.status(4),
+        self.assertEqual((status, out), (harness.new_status(4),
                                          refused(b"the table is another file than the one corrected")))
         self.assertEqual(self.get("T.DBF"), corrected)
 
@@ -215,7 +217,7 @@ class Undo(ToolCase):
                 self.put_keep("T.DBF", data_now)
                 self.put_keep(NAME, undo_file)
                 status, out, _ = self.run_tool(UNDO, NAME)
-                self.assertEqual((status, out), (harness.status(1), undone()))
+                self.assertEqual((status, out), (harness.new_status(1), undone()))
                 self.assertEqual(self.get("T.DBF"), data)
 
     def test_damaged_undo_files_are_refused(self):
@@ -236,7 +238,7 @@ class Undo(ToolCase):
             with self.subTest(what):
                 self.put_keep(NAME, content)
                 status, out, _ = self.run_tool(UNDO, NAME)
-                self.assertEqual(status, harness.status(4))
+                self.assertEqual(status, harness.new_status(4))
                 self.assertEqual(out, HEAD + b"  Undo file : " + NAME.encode() + b" .. Ok\r\n\r\n  Cannot undo: " +
                                  words + b"\r\n")
                 self.assertEqual((self.get("T.DBF"), self.get(NAME)), (corrected, content))
@@ -274,12 +276,21 @@ class Undo(ToolCase):
         self.assertLess(len(f), 120)
 
     def test_the_undo_switch_takes_one_file_and_no_table(self):
-        for args in ([UNDO], [UNDO, NAME, "T.DBF"], [UNDO, NAME, NO_UNDO]):
+        # Each mistake named on standard error.
+        cases = [([UNDO], b" needs an undo file"), (["T.DBF", UNDO], b" needs an undo file"),
+                 ([UNDO, NAME, "T.DBF"], b" takes one undo file and no table"),
+                 ([UNDO, NAME, UNDO, NAME], b" takes one undo file"),
+                 ([UNDO, NAME, NO_UNDO], b" cannot go with " + NO_UNDO.encode()),
+                 ([UNDO, "T.DBF", "/N" if harness.WINDOWS else "-n"],
+                  b" cannot go with " + (b"/N" if harness.WINDOWS else b"-n"))]
+        for args, words in cases:
             with self.subTest(args=args):
                 status, out, err = self.run_tool(*args)
-                self.assertEqual((status, out), (harness.status(16), HEAD + harness.USAGE))
+                self.assertEqual((status, out), (harness.new_status(16), HEAD + harness.USAGE))
+                self.assertEqual(err, harness.COMMAND + b": " + UNDO.encode() + words + b", nothing done" +
+                                 harness.TEXT_END)
         status, out, _ = self.run_tool(UNDO, "NONE" + harness.UNDO_EXTENSION)
-        self.assertEqual((status, out), (harness.status(8), HEAD + b"  Undo file : NONE.hdrmend-undo ..   Cannot open "
+        self.assertEqual((status, out), (harness.new_status(8), HEAD + b"  Undo file : NONE.hdrmend-undo ..   Cannot open "
                                          b"file NONE.hdrmend-undo\r\n"))
 
     def test_a_crafted_undo_file_writes_nowhere_else(self):

@@ -114,8 +114,8 @@ TEST(Arguments, UndoTakesTheWordAfterItAndNoUndoIsASwitch)
     } Cases[] = {
         {&Posix, {"--undo", "T.DBF.hdrmend-undo"}, true, "T.DBF.hdrmend-undo", false, "", ""},
         {&Posix, {"--undo", "-x.hdrmend-undo"}, true, "-x.hdrmend-undo", false, "", ""},   // the file, whatever it begins with
-        {&Posix, {"--undo"}, false, "", false, "", "--undo"},                              // no file: a mistake
-        {&Posix, {"--undo", "A", "--undo", "B"}, true, "A", false, "[B]", "--undo"},       // one undo a run
+        {&Posix, {"--undo"}, false, "", false, "", ""},                                    // no file: UsageError says so
+        {&Posix, {"--undo", "A", "--undo", "B"}, true, "A", false, "", ""},                // one undo a run: UsageError
         {&Posix, {"--no-undo", "T.DBF", "/F"}, false, "", true, "[T.DBF]", ""},
         {&Posix, {"--", "--undo", "X"}, false, "", false, "[--undo][X]", ""},
         {&Posix, {"/U", "X"}, false, "", false, "[/U][X]", ""},                            // paths on POSIX
@@ -132,6 +132,44 @@ TEST(Arguments, UndoTakesTheWordAfterItAndNoUndoIsASwitch)
         EXPECT_EQ(arguments.NoUndo, c.NoUndo);
         EXPECT_EQ(Joined(arguments.Tables), c.Tables);
         EXPECT_EQ(arguments.Unknown, c.Unknown);
+    }
+}
+
+TEST(Arguments, UsageErrorsNameWhatIsWrong)
+{
+    const struct {
+        const TBuildNames* Names;
+        std::vector<std::string> Words;
+        const char* Error;
+        bool NewSwitch;
+    } Cases[] = {
+        {&Posix, {"T.DBF"}, "", false},
+        {&Posix, {}, "", false},                                  // the first versions' usage: no words on stderr
+        {&Posix, {"/F"}, "", false},
+        {&Posix, {"-x", "T.DBF"}, "unknown switch -x, nothing checked", false},
+        {&Posix, {"--json", "--bogus", "T.DBF"}, "unknown switch --bogus, nothing checked", true},
+        {&Posix, {"-n", "/F", "T.DBF"}, "-n only checks and /F corrects: give one of them, nothing checked", true},
+        {&Posix, {"--undo"}, "--undo needs an undo file, nothing done", true},
+        {&Posix, {"T.DBF", "--undo"}, "--undo needs an undo file, nothing done", true},
+        {&Posix, {"--json", "--undo", "X"}, "--undo cannot go with --json, nothing done", true},
+        {&Posix, {"--undo", "T.DBF", "-n"}, "--undo cannot go with -n, nothing done", true},
+        {&Posix, {"--undo", "X", "--no-undo"}, "--undo cannot go with --no-undo, nothing done", true},
+        {&Posix, {"--undo", "X", "T.DBF"}, "--undo takes one undo file and no table, nothing done", true},
+        {&Posix, {"--undo", "X", "--undo", "Y"}, "--undo takes one undo file, nothing done", true},
+        {&Posix, {"--undo", "X", "/F"}, "", true},
+        {&Posix, {"-n"}, "no table named, nothing checked", true},
+        {&Posix, {"--json"}, "no table named, nothing checked", true},
+        {&Windows, {"/u"}, "/U needs an undo file, nothing done", true},
+        {&Windows, {"/j", "/u", "X"}, "/U cannot go with /j, nothing done", true},
+        {&Windows, {"T.DBF", "/X"}, "unknown switch /X, nothing checked", false},
+        {&Windows, {"T.DBF", "/NOUNDO", "/F"}, "", true},
+        {&Windows, {"T.DBF", "/F"}, "", false},
+    };
+    for (const auto& c : Cases) {
+        TArguments arguments = ReadArguments(c.Words, *c.Names);
+        SCOPED_TRACE(Joined(c.Words));
+        EXPECT_EQ(UsageError(arguments, *c.Names), c.Error);
+        EXPECT_EQ(NewSwitchGiven(arguments), c.NewSwitch);
     }
 }
 
@@ -193,7 +231,8 @@ TEST(Shapes, AnIndexCountsItsShapesByItsLength)
     const struct { std::uint32_t Code, Words; std::int64_t Length, Shapes; } Cases[] = {
         {9994, 50 + 4 * 220, 100 + 8 * 220, 220},
         {9994, 50, 100, 0},
-        {9994, 50 + 4 * 220, 100 + 8 * 219, -1},     // the header's length is not the file's
+        {9994, 50 + 4 * 220, 100 + 8 * 219, 220},    // the header's length is not the file's: readers take the header's
+        {9994, 50 + 4 * 2, 100 + 8 * 219, 2},
         {9994, 54, 108, 1},
         {9994, 51, 102, -1},                         // not 100 bytes and whole entries
         {9994, 40, 80, -1},
