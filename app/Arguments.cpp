@@ -39,6 +39,8 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
             arguments.Force = true;
         else if (SameSwitch(word, names.NoUndo, names))
             arguments.NoUndo = true;
+        else if (SameSwitch(word, names.Scan, names))
+            arguments.Scan = true;
         else if (SameSwitch(word, names.Undo, names) && n + 1 < words.size() && !arguments.Undo) {
             arguments.Undo = true;
             arguments.UndoFile = words[++n];

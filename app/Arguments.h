@@ -22,6 +22,7 @@ struct TArguments {
     bool Undo = false;            // the undo switch, with the file after it in UndoFile
     std::string UndoFile;
     bool NoUndo = false;
+    bool Scan = false;            // --scan (/S on Windows): every record read too
 };
 
 TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names);

@@ -11,6 +11,7 @@
 #include "Outcome.h"
 #include "Repair.h"
 #include "Report.h"
+#include "ScanRun.h"
 #include "TableFile.h"
 #include "Tables.h"
 #include "../platform/Platform.h"
@@ -38,9 +39,17 @@ void CheckTable(TTable& table)
     std::string shown = ShownFileName(table.Path, OsPathSeparators());
     TVerdict verdict = JudgeTable(Header, FileSize);
     if (verdict.Consistent) {
+        if (!ScanIfAsked(table, BuildReport(OsNameForOutput(shown), Header, FileSize, verdict)))
+            return;
         CloseTable(table);
         NoteVerdict(verdict);
         Report = BuildReport(shown, Header, FileSize, verdict);
+        if (ScanFoundDamage()) {
+            TableOutcome = ocSound;
+            Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + ScanLines(Facts.Scan));
+            EndWithFindings(table.Path);
+            return;
+        }
         std::string success = "  Ok, no errors detected";
         TableOutcome = ocSound;
         Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + success + LineEnd);
@@ -50,13 +59,16 @@ void CheckTable(TTable& table)
     }
     TVerdict facts = verdict;
     facts.Consistent = true;   // lines 1 to 8 only
-    if (!Inspect(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)))
+    if (!Inspect(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)) ||
+        !ScanIfAsked(table, BuildReport(OsNameForOutput(shown), Header, FileSize, facts)))
         return;
     verdict = JudgeTable(Header, FileSize, table.Evidence.Records.Dropped);
     NoteVerdict(verdict);
-    Report = BuildReport(shown, Header, FileSize, verdict);
-    Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + LineEnd);
+    // The findings stand in the question too: the user answers knowing them.
+    Report = BuildReport(shown, Header, FileSize, verdict) + ScanLines(Facts.Scan);
+    Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + ScanLines(Facts.Scan) + LineEnd);
     TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
                                   table.Access != taNoLock);
     RepairHeader(table, plan);
+    EndWithFindings(table.Path);
 }

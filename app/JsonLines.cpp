@@ -78,6 +78,12 @@ std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const 
     object["shapes"] = Number(shapes >= 0, shapes);
     object["reason"] = Text(outcome == ocNotOpened ? facts.OpenFailure : std::string());
     object["undo"] = Text(undo);
+    // Only where the scan was asked for: a line without it reads as before.
+    if (facts.Scanned) {
+        object["scan"] = TJson::array();
+        for (const TScanRun& run : facts.Scan.Runs)
+            object["scan"].push_back(TJson{{"first", run.First}, {"last", run.Last}, {"what", ScanRunWords(run)}});
+    }
     return Line(object);
 }
 

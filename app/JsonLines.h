@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Outcome.h"
+#include "../table/Scan.h"
 #include "../table/Verdict.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct TTableFacts {
     TVerdict Verdict = {};
     std::string Refusal;              // the refusal's words, where refused
     std::string OpenFailure;          // the system's words, where not opened
+    bool Scanned = false;             // --scan: every record read, the findings in Scan
+    TScanResult Scan;
 };
 extern TTableFacts Facts;
 

@@ -11,6 +11,7 @@
 #include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
+#include "ScanRun.h"
 #include "Status.h"
 #include "TableFile.h"
 #include "Tables.h"
@@ -95,7 +96,7 @@ void RunTool()
     bool clash = arguments.CheckOnly && arguments.Force;
     // An undo file names its own table: with it, no table and no other switch.
     bool undoAlone = !arguments.Undo || (arguments.Tables.empty() && !arguments.NoUndo && !arguments.CheckOnly &&
-                                         !arguments.Json);
+                                         !arguments.Json && !arguments.Scan);
     bool usage = !arguments.Unknown.empty() || (arguments.Tables.empty() && !arguments.Undo) || clash || !undoAlone;
     if (usage)
         RunBits |= UsageBits;
@@ -123,6 +124,7 @@ void RunTool()
     ForceFix = arguments.Force;
     CheckOnly = arguments.CheckOnly;
     KeepUndoFiles = !arguments.NoUndo;
+    ScanAsked = arguments.Scan;
     if (arguments.Undo) {
         UndoCorrection(arguments.UndoFile);
         return;

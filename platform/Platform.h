@@ -42,6 +42,9 @@ bool OsOutputIsUnicode();
 // A name as it goes into the console text: converted to the ANSI code page for
 // redirected output on Windows, unchanged everywhere else.
 std::string OsNameForOutput(const std::string& name);
+// True when standard output is a terminal or console, where a progress line
+// can be drawn and taken away again.
+bool OsOutputIsTerminal();
 // One diagnostic line on standard error (the caller supplies the line end).
 void OsWriteError(const std::string& text);
 
@@ -120,6 +123,7 @@ struct TBuildNames {
     const char* Json[3];          // forms of the switch for one JSON line per table; ends in nullptr
     const char* Undo;             // the switch before an undo file, as the usage spells it
     const char* NoUndo;           // the switch that corrects without an undo file
+    const char* Scan;             // the switch that reads every record too, in any case on Windows
 };
 const TBuildNames& OsBuildNames();
 

@@ -161,6 +161,11 @@ bool OsOutputIsUnicode()
     return OutIsConsole;
 }
 
+bool OsOutputIsTerminal()
+{
+    return OutIsConsole;
+}
+
 std::string OsNameForOutput(const std::string& name)
 {
     return OutIsConsole ? name : Ansi(Wide(name, CP_UTF8));
@@ -516,9 +521,10 @@ const TBuildNames& OsBuildNames()
                                       "  /J - one JSON line per table and one for the run, no report\n"
                                       "  /?, --help - this help;  --version - the version\n"
                                       "  /U FILE - take a correction back;  /NOUNDO - correct without an undo "
-                                      "file\n",
+                                      "file\n"
+                                      "  /S - read every record too, and name those damaged inside the table\n",
                                       "\r\n", '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr},
-                                      "/U", "/NOUNDO"};
+                                      "/U", "/NOUNDO", "/S"};
     return Names;
 }
 

@@ -1,0 +1,373 @@
+// One pass over the records, in reads aligned to LargestRead: 512-byte blocks
+// of zeros are gathered, every flag and every fixed-form field is looked at,
+// and the pass learns which parts of a record (the flag, each field) ever
+// hold a byte of zero outside those blocks. Only afterwards are the blocks
+// judged: zeros are lost data only where this table's records never hold
+// zeros (writers that pad text with NULs, or write an empty number as NULs,
+// hold zeros there as values), and a flag of 0x00 is out of place only where
+// the table's records are not flagged so.
+#include "Scan.h"
+
+#include "Verdict.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Findings of one kind this many records apart or closer make one run: the
+// records after a shift show their flags in place now and then by chance.
+const std::int64_t MergeGap = 16;
+// Records whose flags lie outside every block of zeros, that must show what
+// a record holds before zeros can be called lost.
+const std::int64_t LearnedRecords = 2;
+
+// A part of a record whose zeros are judged together: the flag, a field, or
+// (without a field list) a single byte.
+struct TUnit { std::int64_t From, To; };
+
+struct TRunList {
+    std::vector<TScanRun> Runs;
+    std::int64_t LeftOut = 0;
+};
+
+struct TScan {
+    const TDbfHeader& Header;
+    const TFieldList& Fields;
+    std::int64_t Size, Start, End, Slots;
+    bool LongOffsets;
+    std::vector<TUnit> Units;
+    std::vector<int> UnitOf;               // per column; -1 outside every unit
+    std::vector<bool> UnitHoldsZero;
+    std::vector<std::pair<std::int64_t, std::int64_t>> Zeros;   // blocks of zeros, merged, [from, to)
+    TRunList Misplaced, ZeroFlags;
+    std::int64_t BlankFlags = 0, ZeroFlagsSeen = 0;
+
+    TScan(const TDbfHeader& header, const TFieldList& fields, std::int64_t slots)
+        : Header(header), Fields(fields), Size(header.RecordSize), Start(header.HeaderSize),
+          End(Start + slots * Size), Slots(slots),
+          LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength)
+    {
+    }
+};
+
+void AddUnit(TScan& scan, std::int64_t from, std::int64_t to)
+{
+    to = std::min(to, scan.Size);
+    if (from >= to)
+        return;
+    for (std::int64_t c = from; c < to; c++)
+        scan.UnitOf[c] = static_cast<int>(scan.Units.size());
+    scan.Units.push_back(TUnit{from, to});
+}
+
+void FindUnits(TScan& scan)
+{
+    scan.UnitOf.assign(static_cast<std::size_t>(scan.Size), -1);
+    AddUnit(scan, 0, 1);
+    if (scan.Fields.Found) {
+        // A field reaches to the next one: under the long reading a character
+        // field is longer than its length byte says.
+        const std::vector<TFormField>& all = scan.Fields.All;
+        std::int64_t fieldsEnd = scan.LongOffsets ? scan.Fields.LongLength : scan.Fields.Length;
+        for (std::size_t k = 0; k < all.size(); k++) {
+            std::int64_t offset = scan.LongOffsets ? all[k].LongOffset : all[k].Offset;
+            std::int64_t next = k + 1 < all.size() ? (scan.LongOffsets ? all[k + 1].LongOffset : all[k + 1].Offset)
+                                                   : fieldsEnd;
+            AddUnit(scan, offset, next);
+        }
+    } else {
+        for (std::int64_t c = 1; c < scan.Size; c++)
+            AddUnit(scan, c, c + 1);
+    }
+    scan.UnitHoldsZero.assign(scan.Units.size(), false);
+}
+
+void AddToRuns(TRunList& list, std::int64_t record, unsigned evidence)
+{
+    if (!list.Runs.empty() && record - list.Runs.back().Last <= MergeGap) {
+        list.Runs.back().Last = record;
+        list.Runs.back().Evidence |= evidence;
+        return;
+    }
+    if (list.Runs.size() >= MostScanRuns) {
+        list.LeftOut++;
+        return;
+    }
+    TScanRun run = {skMisplaced, record, record};
+    run.Evidence = evidence;
+    list.Runs.push_back(run);
+}
+
+bool AllZero(const unsigned char* bytes, std::int64_t length)
+{
+    std::int64_t at = 0;
+    std::uint64_t any = 0;
+    for (; at + 64 <= length && any == 0; at += 64) {
+        std::uint64_t words[8];
+        std::memcpy(words, bytes + at, sizeof words);
+        for (std::uint64_t word : words)
+            any |= word;
+    }
+    for (; at < length && any == 0; at++)
+        any |= bytes[at];
+    return any == 0;
+}
+
+// Blocks from a 512-byte boundary of the file, inside the records, that hold
+// nothing but zeros; the last one ends where the records end.
+void FindZeroBlocks(TScan& scan, const unsigned char* buffer, std::int64_t bufferFrom, std::int64_t from,
+                    std::int64_t to, std::vector<bool>& zero, std::int64_t& firstBlock)
+{
+    firstBlock = (std::max(from, scan.Start) + SectorBytes - 1) / SectorBytes * SectorBytes;
+    zero.clear();
+    for (std::int64_t block = firstBlock; block < to; block += SectorBytes) {
+        std::int64_t end = std::min(block + SectorBytes, scan.End);
+        bool empty = buffer[block - bufferFrom] == 0 && AllZero(buffer + (block - bufferFrom), end - block);
+        zero.push_back(empty);
+        if (!empty)
+            continue;
+        if (!scan.Zeros.empty() && scan.Zeros.back().second == block)
+            scan.Zeros.back().second = end;
+        else
+            scan.Zeros.emplace_back(block, end);
+    }
+}
+
+// Every byte of zero in [from, to) outside the blocks of zeros: the unit it
+// lies in may hold zeros. The rest of that unit in that record is passed
+// over, so that a table of NUL-padded text costs a few looks per record.
+void LearnZeros(TScan& scan, const unsigned char* buffer, std::int64_t bufferFrom, std::int64_t from,
+                std::int64_t to, const std::vector<bool>& zero, std::int64_t firstBlock)
+{
+    std::int64_t at = from;
+    while (at < to) {
+        const void* found = std::memchr(buffer + (at - bufferFrom), 0, static_cast<std::size_t>(to - at));
+        if (found == nullptr)
+            return;
+        std::int64_t offset = bufferFrom + (static_cast<const unsigned char*>(found) - buffer);
+        if (offset >= firstBlock) {
+            std::size_t block = static_cast<std::size_t>((offset - firstBlock) / SectorBytes);
+            if (zero[block]) {
+                at = firstBlock + static_cast<std::int64_t>(block + 1) * SectorBytes;
+                continue;
+            }
+        }
+        std::int64_t column = (offset - scan.Start) % scan.Size;
+        int unit = scan.UnitOf[column];
+        if (unit < 0) {
+            at = offset + 1;
+            continue;
+        }
+        scan.UnitHoldsZero[unit] = true;
+        at = offset - column + scan.Units[unit].To;
+    }
+}
+
+// The blocks of zeros found so far are in order, those of this read last.
+bool InZeros(const TScan& scan, std::int64_t offset)
+{
+    auto after = std::upper_bound(scan.Zeros.begin(), scan.Zeros.end(), offset,
+                                  [](std::int64_t at, const std::pair<std::int64_t, std::int64_t>& zeros) {
+                                      return at < zeros.first;
+                                  });
+    return after != scan.Zeros.begin() && offset < (after - 1)->second;
+}
+
+bool RealFlag(unsigned char flag)
+{
+    return flag == ' ' || flag == '*';
+}
+
+// A record's flag and its fields: their values lacking their types' forms,
+// most of two or more (one value alone is junk as often as a record out of
+// place).
+void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index)
+{
+    unsigned evidence = 0;
+    // A flag of zero inside a block of zeros is no writer's flag: the block
+    // is judged on its own.
+    bool inZeros = record[0] == 0x00 && InZeros(scan, scan.Start + index * scan.Size);
+    if (RealFlag(record[0]))
+        scan.BlankFlags++;
+    else if (inZeros)
+        return;
+    else if (record[0] == 0x00)
+        scan.ZeroFlagsSeen++;
+    else
+        evidence |= ScanByFlag;
+    std::int64_t values = 0, failures = 0;
+    for (const TFormField& field : scan.Fields.Forms) {
+        std::int64_t offset = scan.LongOffsets ? field.LongOffset : field.Offset;
+        if (offset + field.Length > scan.Size)
+            continue;
+        values++;
+        failures += !ValueHasForm(field, record + offset);
+    }
+    if (values >= 2 && failures * 2 > values)
+        evidence |= ScanByForms;
+    if (evidence != 0)
+        AddToRuns(scan.Misplaced, index + 1, evidence);
+    else if (record[0] == 0x00)
+        AddToRuns(scan.ZeroFlags, index + 1, ScanByFlag);
+}
+
+bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress)
+{
+    std::vector<unsigned char> buffer;
+    std::vector<bool> zero;
+    std::int64_t next = 0;   // the first record not yet looked at
+    for (std::int64_t from = scan.Start; from < scan.End;) {
+        std::int64_t to = std::min(scan.End, (from / LargestRead + 1) * LargestRead);
+        // From the start of the record that holds `from`, so that every
+        // record that ends in this read lies in the buffer whole.
+        std::int64_t bufferFrom = scan.Start + next * scan.Size;
+        buffer.resize(static_cast<std::size_t>(to - bufferFrom));
+        if (reader.ReadAt(bufferFrom, buffer.data(), buffer.size()) != static_cast<long>(buffer.size()))
+            return false;
+        std::int64_t firstBlock = 0;
+        FindZeroBlocks(scan, buffer.data(), bufferFrom, from, to, zero, firstBlock);
+        LearnZeros(scan, buffer.data(), bufferFrom, from, to, zero, firstBlock);
+        for (; next < scan.Slots && scan.Start + (next + 1) * scan.Size <= to; next++)
+            LookAtRecord(scan, buffer.data() + (scan.Start + next * scan.Size - bufferFrom), next);
+        from = to;
+        if (progress)
+            progress(to - scan.Start, scan.End - scan.Start);
+    }
+    return true;
+}
+
+// Does the part [from, to) of record `index` reach a column where the
+// table's records always hold data?
+bool ReachesData(const TScan& scan, const std::vector<bool>& data, std::int64_t index, std::int64_t from,
+                 std::int64_t to)
+{
+    std::int64_t first = scan.Start + index * scan.Size;
+    std::int64_t low = std::max(from, first) - first, high = std::min(to, first + scan.Size) - first;
+    for (std::int64_t c = low; c < high; c++)
+        if (scan.UnitOf[c] >= 0 && data[scan.UnitOf[c]])
+            return true;
+    return false;
+}
+
+// Blocks of zeros over data: the records they reach there, first to last.
+void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
+{
+    if (scan.BlankFlags + scan.ZeroFlagsSeen < LearnedRecords)
+        return;
+    std::vector<bool> data(scan.Units.size());
+    for (std::size_t u = 0; u < scan.Units.size(); u++)
+        data[u] = !scan.UnitHoldsZero[u];
+    data[0] = !zeroConvention && scan.BlankFlags >= LearnedRecords;
+    for (const auto& zeros : scan.Zeros) {
+        std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;
+        while (first <= last && !ReachesData(scan, data, first, zeros.first, zeros.second))
+            first++;
+        while (last >= first && !ReachesData(scan, data, last, zeros.first, zeros.second))
+            last--;
+        if (first > last)
+            continue;
+        TScanRun run = {skLost, first + 1, last + 1, zeros.first, zeros.second};
+        lost.push_back(run);
+    }
+}
+
+// Runs of both lists in record order, those close together made one.
+std::vector<TScanRun> Merged(std::vector<TScanRun> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const TScanRun& a, const TScanRun& b) { return a.First < b.First; });
+    std::vector<TScanRun> merged;
+    for (const TScanRun& run : runs) {
+        if (!merged.empty() && run.First - merged.back().Last <= MergeGap) {
+            merged.back().Last = std::max(merged.back().Last, run.Last);
+            merged.back().Evidence |= run.Evidence;
+        } else {
+            merged.push_back(run);
+        }
+    }
+    return merged;
+}
+
+// The misplaced runs without the records the lost blocks reach: zeros
+// explain their flags and fields.
+std::vector<TScanRun> Without(const std::vector<TScanRun>& runs, const std::vector<TScanRun>& lost)
+{
+    std::vector<TScanRun> left;
+    for (TScanRun run : runs) {
+        for (const TScanRun& hole : lost) {
+            if (hole.Last < run.First || hole.First > run.Last)
+                continue;
+            if (hole.First > run.First) {
+                TScanRun before = run;
+                before.Last = hole.First - 1;
+                left.push_back(before);
+            }
+            run.First = hole.Last + 1;
+            if (run.First > run.Last)
+                break;
+        }
+        if (run.First <= run.Last)
+            left.push_back(run);
+    }
+    return left;
+}
+
+} // namespace
+
+std::int64_t ScannedSlots(const TDbfHeader& header, std::int64_t fileSize)
+{
+    return std::min(VouchedSlots(header), WholeSlots(header, fileSize));
+}
+
+TScanResult ScanRecords(const TDbfHeader& header, const TFieldList& fields, const TTableReader& reader,
+                        std::int64_t slots, TScanProgress progress)
+{
+    TScanResult result;
+    if (header.RecordSize < 2 || slots <= 0)
+        return result;
+    TScan scan(header, fields, slots);
+    FindUnits(scan);
+    if (!Pass(scan, reader, progress)) {
+        result.Read = false;
+        return result;
+    }
+    bool zeroConvention = scan.ZeroFlagsSeen > scan.BlankFlags;
+    std::vector<TScanRun> misplaced = scan.Misplaced.Runs;
+    std::int64_t leftOut = scan.Misplaced.LeftOut;
+    if (!zeroConvention) {
+        misplaced.insert(misplaced.end(), scan.ZeroFlags.Runs.begin(), scan.ZeroFlags.Runs.end());
+        leftOut += scan.ZeroFlags.LeftOut;
+    }
+    std::vector<TScanRun> lost;
+    JudgeZeros(scan, zeroConvention, lost);
+    std::vector<TScanRun> runs = Without(Merged(misplaced), lost);
+    runs.insert(runs.end(), lost.begin(), lost.end());
+    std::stable_sort(runs.begin(), runs.end(), [](const TScanRun& a, const TScanRun& b) { return a.First < b.First; });
+    if (runs.size() > MostScanRuns) {
+        leftOut += static_cast<std::int64_t>(runs.size() - MostScanRuns);
+        runs.resize(MostScanRuns);
+    }
+    result.Runs = runs;
+    result.RunsLeftOut = leftOut;
+    return result;
+}
+
+std::string ScanRunWords(const TScanRun& run)
+{
+    bool one = run.First == run.Last;
+    if (run.Kind == skLost)
+        return "zeros from offset " + std::to_string(run.From) + " to " + std::to_string(run.To) +
+               (one ? ", its data lost" : ", their data lost");
+    std::string why = run.Evidence == (ScanByFlag | ScanByForms) ? "no deletion flag, fields out of their types' forms"
+                      : run.Evidence == ScanByFlag                ? "no deletion flag"
+                                                                  : "fields out of their types' forms";
+    return std::string("not where the header's sizes put ") + (one ? "it" : "them") + " (" + why + ")";
+}
+
+std::string ScanRunText(const TScanRun& run)
+{
+    std::string records = run.First == run.Last ? "record " + std::to_string(run.First)
+                                                : "records " + std::to_string(run.First) + " to " +
+                                                      std::to_string(run.Last);
+    return records + ": " + ScanRunWords(run);
+}
