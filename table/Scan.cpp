@@ -250,7 +250,9 @@ bool ReachesData(const TScan& scan, const std::vector<bool>& data, std::int64_t 
     return false;
 }
 
-// Blocks of zeros over data: the records they reach there, first to last.
+// Blocks of zeros that reach data in any record: every record they touch,
+// whole or in part, first to last (where a record's own zeros may stand,
+// nothing tells whether its bytes were lost too).
 void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
 {
     if (scan.BlankFlags + scan.ZeroFlagsSeen < LearnedRecords)
@@ -261,11 +263,11 @@ void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
     data[0] = !zeroConvention && scan.BlankFlags >= LearnedRecords;
     for (const auto& zeros : scan.Zeros) {
         std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;
-        while (first <= last && !ReachesData(scan, data, first, zeros.first, zeros.second))
-            first++;
-        while (last >= first && !ReachesData(scan, data, last, zeros.first, zeros.second))
-            last--;
-        if (first > last)
+        // A record wholly inside holds a flag, which is data where flags are blanks.
+        bool reaches = last - first >= 2 && data[0];
+        for (std::int64_t index = first; index <= last && !reaches; index++)
+            reaches = ReachesData(scan, data, index, zeros.first, zeros.second);
+        if (!reaches)
             continue;
         TScanRun run = {skLost, first + 1, last + 1, zeros.first, zeros.second};
         lost.push_back(run);
