@@ -1,8 +1,8 @@
-// One pass over the records, in reads aligned to LargestRead: 512-byte blocks
-// of zeros are gathered, every flag and every fixed-form field is looked at,
-// and the pass learns which parts of a record (the flag, each field) ever
-// hold a byte of zero outside those blocks. Only afterwards are the blocks
-// judged: zeros are lost data only where this table's records never hold
+// One pass over the records, in aligned reads: 512-byte blocks of zeros are
+// gathered, every flag and every fixed-form field is looked at. Where there
+// are blocks of zeros, a second pass learns which parts of a record (the
+// flag, each field) ever hold a byte of zero outside them. Only then are the
+// blocks judged: zeros are lost data only where this table's records never hold
 // zeros (writers that pad text with NULs, or write an empty number as NULs,
 // hold zeros there as values), and a flag of 0x00 is out of place only where
 // the table's records are not flagged so.
@@ -21,6 +21,10 @@ const std::int64_t MergeGap = 16;
 // Records whose flags lie outside every block of zeros, that must show what
 // a record holds before zeros can be called lost.
 const std::int64_t LearnedRecords = 2;
+// Reads of 256 KiB: the pass looks at each twice (its blocks, its flags)
+// while it is still in the processor's cache, which 1 MiB (LargestRead)
+// outgrows.
+const std::int64_t ScanRead = 256 * 1024;
 
 // A part of a record whose zeros are judged together: the flag, a field, or
 // (without a field list) a single byte.
@@ -117,15 +121,12 @@ bool AllZero(const unsigned char* bytes, std::int64_t length)
 // Blocks from a 512-byte boundary of the file, inside the records, that hold
 // nothing but zeros; the last one ends where the records end.
 void FindZeroBlocks(TScan& scan, const unsigned char* buffer, std::int64_t bufferFrom, std::int64_t from,
-                    std::int64_t to, std::vector<bool>& zero, std::int64_t& firstBlock)
+                    std::int64_t to)
 {
-    firstBlock = (std::max(from, scan.Start) + SectorBytes - 1) / SectorBytes * SectorBytes;
-    zero.clear();
-    for (std::int64_t block = firstBlock; block < to; block += SectorBytes) {
+    std::int64_t first = (std::max(from, scan.Start) + SectorBytes - 1) / SectorBytes * SectorBytes;
+    for (std::int64_t block = first; block < to; block += SectorBytes) {
         std::int64_t end = std::min(block + SectorBytes, scan.End);
-        bool empty = buffer[block - bufferFrom] == 0 && AllZero(buffer + (block - bufferFrom), end - block);
-        zero.push_back(empty);
-        if (!empty)
+        if (buffer[block - bufferFrom] != 0 || !AllZero(buffer + (block - bufferFrom), end - block))
             continue;
         if (!scan.Zeros.empty() && scan.Zeros.back().second == block)
             scan.Zeros.back().second = end;
@@ -134,11 +135,26 @@ void FindZeroBlocks(TScan& scan, const unsigned char* buffer, std::int64_t buffe
     }
 }
 
+// The blocks of zeros around offset, or Zeros.end().
+std::vector<std::pair<std::int64_t, std::int64_t>>::const_iterator ZerosAt(const TScan& scan, std::int64_t offset)
+{
+    auto after = std::upper_bound(scan.Zeros.begin(), scan.Zeros.end(), offset,
+                                  [](std::int64_t at, const std::pair<std::int64_t, std::int64_t>& zeros) {
+                                      return at < zeros.first;
+                                  });
+    return after != scan.Zeros.begin() && offset < (after - 1)->second ? after - 1 : scan.Zeros.end();
+}
+
+bool InZeros(const TScan& scan, std::int64_t offset)
+{
+    return ZerosAt(scan, offset) != scan.Zeros.end();
+}
+
 // Every byte of zero in [from, to) outside the blocks of zeros: the unit it
 // lies in may hold zeros. The rest of that unit in that record is passed
 // over, so that a table of NUL-padded text costs a few looks per record.
 void LearnZeros(TScan& scan, const unsigned char* buffer, std::int64_t bufferFrom, std::int64_t from,
-                std::int64_t to, const std::vector<bool>& zero, std::int64_t firstBlock)
+                std::int64_t to)
 {
     std::int64_t at = from;
     while (at < to) {
@@ -146,12 +162,10 @@ void LearnZeros(TScan& scan, const unsigned char* buffer, std::int64_t bufferFro
         if (found == nullptr)
             return;
         std::int64_t offset = bufferFrom + (static_cast<const unsigned char*>(found) - buffer);
-        if (offset >= firstBlock) {
-            std::size_t block = static_cast<std::size_t>((offset - firstBlock) / SectorBytes);
-            if (zero[block]) {
-                at = firstBlock + static_cast<std::int64_t>(block + 1) * SectorBytes;
-                continue;
-            }
+        auto zeros = ZerosAt(scan, offset);
+        if (zeros != scan.Zeros.end()) {
+            at = zeros->second;
+            continue;
         }
         std::int64_t column = (offset - scan.Start) % scan.Size;
         int unit = scan.UnitOf[column];
@@ -162,16 +176,6 @@ void LearnZeros(TScan& scan, const unsigned char* buffer, std::int64_t bufferFro
         scan.UnitHoldsZero[unit] = true;
         at = offset - column + scan.Units[unit].To;
     }
-}
-
-// The blocks of zeros found so far are in order, those of this read last.
-bool InZeros(const TScan& scan, std::int64_t offset)
-{
-    auto after = std::upper_bound(scan.Zeros.begin(), scan.Zeros.end(), offset,
-                                  [](std::int64_t at, const std::pair<std::int64_t, std::int64_t>& zeros) {
-                                      return at < zeros.first;
-                                  });
-    return after != scan.Zeros.begin() && offset < (after - 1)->second;
 }
 
 bool RealFlag(unsigned char flag)
@@ -212,24 +216,49 @@ void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index)
         AddToRuns(scan.ZeroFlags, index + 1, ScanByFlag);
 }
 
-bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress)
+// The records, from the first to the last in the buffer: most hold a real
+// flag and, in many tables, no field of a fixed form, and are counted at
+// once, so that the pass costs little more than the read. (Counted in
+// locals: the compiler must take a byte read through the buffer for a write
+// to anything.)
+void LookAtRecords(TScan& scan, const unsigned char* record, std::int64_t& next, std::int64_t last)
+{
+    const std::int64_t size = scan.Size;
+    const bool plain = scan.Fields.Forms.empty();
+    std::int64_t blanks = 0;
+    for (; next < last; next++, record += size) {
+        if (plain && RealFlag(record[0])) {
+            blanks++;
+            continue;
+        }
+        scan.BlankFlags += blanks;
+        blanks = 0;
+        LookAtRecord(scan, record, next);
+    }
+    scan.BlankFlags += blanks;
+}
+
+// learning false: the blocks of zeros and the records. learning true, only
+// where there are blocks of zeros: where else the records hold zeros.
+bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool learning)
 {
     std::vector<unsigned char> buffer;
-    std::vector<bool> zero;
     std::int64_t next = 0;   // the first record not yet looked at
     for (std::int64_t from = scan.Start; from < scan.End;) {
-        std::int64_t to = std::min(scan.End, (from / LargestRead + 1) * LargestRead);
+        std::int64_t to = std::min(scan.End, (from / ScanRead + 1) * ScanRead);
         // From the start of the record that holds `from`, so that every
         // record that ends in this read lies in the buffer whole.
-        std::int64_t bufferFrom = scan.Start + next * scan.Size;
+        std::int64_t bufferFrom = learning ? from : scan.Start + next * scan.Size;
         buffer.resize(static_cast<std::size_t>(to - bufferFrom));
         if (reader.ReadAt(bufferFrom, buffer.data(), buffer.size()) != static_cast<long>(buffer.size()))
             return false;
-        std::int64_t firstBlock = 0;
-        FindZeroBlocks(scan, buffer.data(), bufferFrom, from, to, zero, firstBlock);
-        LearnZeros(scan, buffer.data(), bufferFrom, from, to, zero, firstBlock);
-        for (; next < scan.Slots && scan.Start + (next + 1) * scan.Size <= to; next++)
-            LookAtRecord(scan, buffer.data() + (scan.Start + next * scan.Size - bufferFrom), next);
+        if (learning) {
+            LearnZeros(scan, buffer.data(), bufferFrom, from, to);
+        } else {
+            FindZeroBlocks(scan, buffer.data(), bufferFrom, from, to);
+            std::int64_t last = std::min(scan.Slots, (to - scan.Start) / scan.Size);
+            LookAtRecords(scan, buffer.data() + (scan.Start + next * scan.Size - bufferFrom), next, last);
+        }
         from = to;
         if (progress)
             progress(to - scan.Start, scan.End - scan.Start);
@@ -329,7 +358,9 @@ TScanResult ScanRecords(const TDbfHeader& header, const TFieldList& fields, cons
         return result;
     TScan scan(header, fields, slots);
     FindUnits(scan);
-    if (!Pass(scan, reader, progress)) {
+    // Only blocks of zeros need to know where else the records hold zeros:
+    // most tables have none, and are read once.
+    if (!Pass(scan, reader, progress, false) || (!scan.Zeros.empty() && !Pass(scan, reader, progress, true))) {
         result.Read = false;
         return result;
     }
