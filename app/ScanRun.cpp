@@ -38,16 +38,20 @@ static void EndProgress()
     ShownPercent = -1;
 }
 
-// The field list where the check read none: a sound table's check reads 12 bytes.
-static TFieldList FieldsOf(const TTable& table)
+// The field list, read here where the check read none: a sound table's
+// check reads 12 bytes. False when the read failed.
+static bool FieldsOf(const TTable& table, TFieldList& fields)
 {
-    if (!table.HeaderBytes.empty())
-        return table.Evidence.Fields;
+    if (!table.HeaderBytes.empty()) {
+        fields = table.Evidence.Fields;
+        return true;
+    }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min<std::int64_t>(LongestHeader + 1, FileSize)));
     long got = OsReadTable(0, bytes.data(), bytes.size());
     if (got < 0)
-        return TFieldList();
-    return FindFieldList(bytes.data(), static_cast<std::size_t>(got), Header.HeaderSize);
+        return false;
+    fields = FindFieldList(bytes.data(), static_cast<std::size_t>(got), Header.HeaderSize);
+    return true;
 }
 
 bool ScanIfAsked(TTable& table, const std::string& facts)
@@ -60,8 +64,13 @@ bool ScanIfAsked(TTable& table, const std::string& facts)
     if (!table.HeaderBytes.empty() && table.Evidence.Records.Read)
         slots = std::min(slots, table.Evidence.Records.Kept);
     bool progress = !JsonOutput && OsOutputIsTerminal() && slots * Header.RecordSize > ProgressFrom;
-    Facts.Scan = ScanRecords(Header, FieldsOf(table), Reader, slots, progress ? ShowProgress : nullptr);
-    EndProgress();
+    TFieldList fields;
+    if (FieldsOf(table, fields)) {
+        Facts.Scan = ScanRecords(Header, fields, Reader, slots, progress ? ShowProgress : nullptr);
+        EndProgress();
+    } else {
+        Facts.Scan.Read = false;
+    }
     if (Facts.Scan.Read) {
         Facts.Scanned = true;
         return true;

@@ -168,6 +168,12 @@ class Scan(ToolCase):
                                      b"  Ok, error corrected\r\n\r\n" + DAMAGED + harness.undo_note()), out[-400:])
         self.assertEqual(self.get("T.DBF"), before[:4] + struct.pack("<i", 52) + before[8:])
 
+    def test_an_undo_takes_no_scan(self):
+        self.put("T.DBF.hdrmend-undo", b"")
+        status, out, err = self.run_tool(SCAN, harness.UNDO_SWITCH, "T.DBF.hdrmend-undo")
+        self.assertEqual((status, out), (harness.status(16), HEAD + harness.USAGE))
+        self.assertIn(b"takes one undo file and no table", err)
+
     @unittest.skipIf(harness.WINDOWS, "a POSIX terminal")
     def test_progress_only_on_a_terminal_and_only_over_64_mib(self):
         rsize, count = 100, 700000
