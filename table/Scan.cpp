@@ -286,16 +286,37 @@ void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
 {
     if (scan.BlankFlags + scan.ZeroFlagsSeen < LearnedRecords)
         return;
-    std::vector<bool> data(scan.Units.size());
-    for (std::size_t u = 0; u < scan.Units.size(); u++)
-        data[u] = !scan.UnitHoldsZero[u];
-    data[0] = !zeroConvention && scan.BlankFlags >= LearnedRecords;
+    // A unit is data where no record holds a zero in it outside the blocks,
+    // and enough records show it outside them: a unit that lies inside a
+    // block in every record (NUL padding where records are a multiple of 512
+    // bytes long) has shown nothing.
+    std::vector<std::int64_t> inside(scan.Units.size(), 0);
+    std::int64_t wholeInside = 0;
     for (const auto& zeros : scan.Zeros) {
         std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;
-        // A record wholly inside holds a flag, which is data where flags are blanks.
-        bool reaches = last - first >= 2 && data[0];
-        for (std::int64_t index = first; index <= last && !reaches; index++)
-            reaches = ReachesData(scan, data, index, zeros.first, zeros.second);
+        wholeInside += std::max<std::int64_t>(0, last - first - 1);
+        for (std::int64_t index : {first, last}) {
+            std::int64_t start = scan.Start + index * scan.Size;
+            for (std::size_t u = 0; u < scan.Units.size(); u++)
+                inside[u] += start + scan.Units[u].From >= zeros.first && start + scan.Units[u].To <= zeros.second;
+            if (first == last)
+                break;
+        }
+    }
+    std::vector<bool> data(scan.Units.size());
+    bool anyData = false;
+    for (std::size_t u = 0; u < scan.Units.size(); u++) {
+        data[u] = !scan.UnitHoldsZero[u] && scan.Slots - wholeInside - inside[u] >= LearnedRecords;
+        anyData = anyData || data[u];
+    }
+    data[0] = !zeroConvention && scan.BlankFlags >= LearnedRecords;
+    anyData = anyData || data[0];
+    for (const auto& zeros : scan.Zeros) {
+        std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;
+        // A record wholly inside holds every unit.
+        bool reaches = last - first >= 2 && anyData;
+        for (std::int64_t index : {first, last})
+            reaches = reaches || ReachesData(scan, data, index, zeros.first, zeros.second);
         if (!reaches)
             continue;
         TScanRun run = {skLost, first + 1, last + 1, zeros.first, zeros.second};
