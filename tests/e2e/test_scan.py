@@ -118,6 +118,28 @@ class Scan(ToolCase):
                 self.assertTrue(out.endswith(b"\r\n\r\n  records %d to %d: zeros from offset 4096 to 8192, their data "
                                              b"lost\r\n\r\n" % (first, last) + DAMAGED), out[-300:])
 
+    @unittest.skipUnless(shutil.which("spatialite") and shutil.which("dbfadd") and not harness.WINDOWS,
+                         "needs spatialite-bin and shapelib")
+    def test_tables_real_writers_wrote(self):
+        # spatialite writes numbers followed by NULs and a NULL as NULs;
+        # shapelib pads with blanks. Sound, then with a page lost.
+        rows = "".join("INSERT INTO t VALUES(%s);" % ("NULL,NULL,NULL" if i % 3 == 0 else "'n%d',%d,'c'" % (i, i))
+                       for i in range(1, 501))
+        subprocess.run(["spatialite", "w.sqlite"], input=("CREATE TABLE t(name TEXT, val INTEGER, code TEXT);" + rows +
+                       "\n.dumpdbf t SPATIAL.DBF UTF-8\n").encode(), cwd=self.dir, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        subprocess.run(["dbfcreate", "SHAPELIB", "-s", "NAME", "60", "-n", "VAL", "10", "2"], cwd=self.dir, check=True)
+        for i in range(1, 131):
+            subprocess.run(["dbfadd", "SHAPELIB.dbf"] + (["", ""] if i % 3 == 0 else ["n%d" % i, "%d.5" % i]),
+                           cwd=self.dir, check=True)
+        for name in ("SPATIAL.DBF", "SHAPELIB.dbf"):
+            with self.subTest(name):
+                data = self.get(name)
+                status, out = self.scan(data, "/F", name=name)
+                self.assertTrue(out.endswith(b"\r\n\r\n" + OK_LINE), out[-300:])
+                status, out = self.scan(zeroed(data, 4096, 8192), "/F", name=name)
+                self.assertIn(b": zeros from offset 4096 to 8192, their data lost\r\n\r\n" + DAMAGED, out)
+
     def test_sound_corpus_tables_stay_sound(self):
         for row in [r for r in ROWS if r["verdict"] == "consistent"][::SAMPLE]:
             with self.subTest(row["file"]):
