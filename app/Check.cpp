@@ -46,8 +46,9 @@ void CheckTable(TTable& table)
         Report = BuildReport(shown, Header, FileSize, verdict);
         if (ScanFoundDamage()) {
             TableOutcome = ocSound;
+            Report += ScanLines(Facts.Scan);
             Out(BuildReport(OsNameForOutput(shown), Header, FileSize, verdict) + ScanLines(Facts.Scan));
-            EndWithFindings(table.Path);
+            EndWithFindings();
             return;
         }
         std::string success = "  Ok, no errors detected";
@@ -70,5 +71,5 @@ void CheckTable(TTable& table)
     TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
                                   table.Access != taNoLock);
     RepairHeader(table, plan);
-    EndWithFindings(table.Path);
+    EndWithFindings();
 }

@@ -8,6 +8,7 @@
 #include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
+#include "Report.h"
 #include "Status.h"
 #include "Tables.h"
 #include "../platform/Platform.h"
@@ -102,7 +103,7 @@ bool ScanFoundDamage()
     return Facts.Scanned && !Facts.Scan.Runs.empty();
 }
 
-void EndWithFindings(const std::string& tablePath)
+void EndWithFindings()
 {
     if (!ScanFoundDamage() || (TableOutcome != ocSound && TableOutcome != ocCorrected))
         return;
@@ -110,7 +111,11 @@ void EndWithFindings(const std::string& tablePath)
     if (TableOutcome == ocCorrected)
         RunBits |= OutcomeBits(ocCorrected);
     TableOutcome = ocNotCorrected;
-    ReportMessage("Not corrected: records inside the table are damaged (above), and nothing can mend them",
-                  dkWarning, tablePath);
+    const std::string words =
+        "Not corrected: records inside the table are damaged (above), and nothing can mend them";
+    Out(NoticeLine(words));
+    // The dialog shows the report with the findings, as the question does.
+    if (NoticeDialogShown(dkWarning))
+        OsShowDialog(Report + NoticeLine(words), dkWarning, dbOk);
     Out(LineEnd);
 }

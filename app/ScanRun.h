@@ -23,4 +23,4 @@ bool ScanFoundDamage();
 
 // After the check and any correction: a table with findings that would end
 // sound or corrected ends "not corrected" instead.
-void EndWithFindings(const std::string& tablePath);
+void EndWithFindings();
