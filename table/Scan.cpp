@@ -25,6 +25,8 @@ const std::int64_t LearnedRecords = 2;
 // while it is still in the processor's cache, which 1 MiB (LargestRead)
 // outgrows.
 const std::int64_t ScanRead = 256 * 1024;
+// Every this many records the fields' forms are looked at (LookAtRecords).
+const std::int64_t FormStride = 4;
 
 // A part of a record whose zeros are judged together: the flag, a field, or
 // (without a field list) a single byte.
@@ -44,6 +46,9 @@ struct TScan {
     std::vector<int> UnitOf;               // per column; -1 outside every unit
     std::vector<bool> UnitHoldsZero;
     std::vector<std::pair<std::int64_t, std::int64_t>> Zeros;   // blocks of zeros, merged, [from, to)
+    // The fixed-form fields that lie within a record, and where.
+    std::vector<std::pair<std::int64_t, const TFormField*>> Forms;
+    bool Dense = false;                    // the forms of every record looked at, after one out of place
     TRunList Misplaced, ZeroFlags;
     std::int64_t BlankFlags = 0, ZeroFlagsSeen = 0;
 
@@ -85,13 +90,23 @@ void FindUnits(TScan& scan)
             AddUnit(scan, c, c + 1);
     }
     scan.UnitHoldsZero.assign(scan.Units.size(), false);
+    for (const TFormField& field : scan.Fields.Forms) {
+        std::int64_t offset = scan.LongOffsets ? field.LongOffset : field.Offset;
+        if (offset + field.Length <= scan.Size)
+            scan.Forms.emplace_back(offset, &field);
+    }
 }
 
+// Records come in order but for those looked at again behind a sample
+// (LookAtRecords): a run may grow at either end.
 void AddToRuns(TRunList& list, std::int64_t record, unsigned evidence)
 {
-    if (!list.Runs.empty() && record - list.Runs.back().Last <= MergeGap) {
-        list.Runs.back().Last = record;
-        list.Runs.back().Evidence |= evidence;
+    if (!list.Runs.empty() && record - list.Runs.back().Last <= MergeGap &&
+        list.Runs.back().First - record <= MergeGap) {
+        TScanRun& run = list.Runs.back();
+        run.First = std::min(run.First, record);
+        run.Last = std::max(run.Last, record);
+        run.Evidence |= evidence;
         return;
     }
     if (list.Runs.size() >= MostScanRuns) {
@@ -183,10 +198,29 @@ bool RealFlag(unsigned char flag)
     return flag == ' ' || flag == '*';
 }
 
-// A record's flag and its fields: their values lacking their types' forms,
-// most of two or more (one value alone is junk as often as a record out of
-// place).
-void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index)
+// Do most of two or more fixed-form fields lack their types' forms? One
+// value alone is junk as often as a record out of place. Looked at until the
+// majority is known either way.
+bool FormsOutOfPlace(const TScan& scan, const unsigned char* record)
+{
+    const std::int64_t values = static_cast<std::int64_t>(scan.Forms.size());
+    std::int64_t passes = 0, failures = 0;
+    for (std::size_t f = 0; values >= 2 && f < scan.Forms.size(); f++) {
+        if (ValueHasForm(*scan.Forms[f].second, record + scan.Forms[f].first)) {
+            if (++passes * 2 >= values)
+                return false;
+        } else if (++failures * 2 > values) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A record's flag and, where asked, its fields. Where the fields of a
+// sampled record are out of place, the records since the last sample are
+// looked at too (from `earliest` on, those still in the buffer), and every
+// record after it until one is in place.
+void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index, bool forms, std::int64_t earliest)
 {
     unsigned evidence = 0;
     // A flag of zero inside a block of zeros is no writer's flag: the block
@@ -200,16 +234,17 @@ void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index)
         scan.ZeroFlagsSeen++;
     else
         evidence |= ScanByFlag;
-    std::int64_t values = 0, failures = 0;
-    for (const TFormField& field : scan.Fields.Forms) {
-        std::int64_t offset = scan.LongOffsets ? field.LongOffset : field.Offset;
-        if (offset + field.Length > scan.Size)
-            continue;
-        values++;
-        failures += !ValueHasForm(field, record + offset);
-    }
-    if (values >= 2 && failures * 2 > values)
+    if (forms && FormsOutOfPlace(scan, record)) {
         evidence |= ScanByForms;
+        for (std::int64_t back = index - 1; !scan.Dense && back >= earliest; back--) {
+            if (!FormsOutOfPlace(scan, record - (index - back) * scan.Size))
+                break;
+            AddToRuns(scan.Misplaced, back + 1, ScanByForms);
+        }
+        scan.Dense = true;
+    } else if (forms) {
+        scan.Dense = false;
+    }
     if (evidence != 0)
         AddToRuns(scan.Misplaced, index + 1, evidence);
     else if (record[0] == 0x00)
@@ -221,19 +256,24 @@ void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index)
 // once, so that the pass costs little more than the read. (Counted in
 // locals: the compiler must take a byte read through the buffer for a write
 // to anything.)
-void LookAtRecords(TScan& scan, const unsigned char* record, std::int64_t& next, std::int64_t last)
+//
+// The fields' forms cost far more than the read: they are looked at in
+// every FormStride-th record, and around each one out of place.
+void LookAtRecords(TScan& scan, const unsigned char* record, std::int64_t& next, std::int64_t last,
+                   std::int64_t firstInBuffer)
 {
     const std::int64_t size = scan.Size;
-    const bool plain = scan.Fields.Forms.empty();
+    const bool sampling = scan.Forms.size() >= 2;
     std::int64_t blanks = 0;
     for (; next < last; next++, record += size) {
-        if (plain && RealFlag(record[0])) {
+        bool forms = sampling && (scan.Dense || next % FormStride == 0);
+        if (!forms && RealFlag(record[0])) {
             blanks++;
             continue;
         }
         scan.BlankFlags += blanks;
         blanks = 0;
-        LookAtRecord(scan, record, next);
+        LookAtRecord(scan, record, next, forms, std::max(firstInBuffer, next - FormStride + 1));
     }
     scan.BlankFlags += blanks;
 }
@@ -248,7 +288,9 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
         std::int64_t to = std::min(scan.End, (from / ScanRead + 1) * ScanRead);
         // From the start of the record that holds `from`, so that every
         // record that ends in this read lies in the buffer whole.
-        std::int64_t bufferFrom = learning ? from : scan.Start + next * scan.Size;
+        // A few records more, for a look back behind a sample.
+        std::int64_t firstInBuffer = std::max<std::int64_t>(0, next - FormStride + 1);
+        std::int64_t bufferFrom = learning ? from : scan.Start + firstInBuffer * scan.Size;
         buffer.resize(static_cast<std::size_t>(to - bufferFrom));
         if (reader.ReadAt(bufferFrom, buffer.data(), buffer.size()) != static_cast<long>(buffer.size()))
             return false;
@@ -257,7 +299,7 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
         } else {
             FindZeroBlocks(scan, buffer.data(), bufferFrom, from, to);
             std::int64_t last = std::min(scan.Slots, (to - scan.Start) / scan.Size);
-            LookAtRecords(scan, buffer.data() + (scan.Start + next * scan.Size - bufferFrom), next, last);
+            LookAtRecords(scan, buffer.data() + (scan.Start + next * scan.Size - bufferFrom), next, last, firstInBuffer);
         }
         from = to;
         if (progress)

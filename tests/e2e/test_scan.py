@@ -93,6 +93,22 @@ class Scan(ToolCase):
                                      b"put them (no deletion flag)\r\n\r\n" + DAMAGED), out[-300:])
         self.assertEqual(status, harness.status(4))
 
+    def test_records_out_of_place_with_their_flags_on_blanks(self):
+        # Records 40 to 60 hold the bytes 11 further on: each flag stands on
+        # the blank that begins a number, and text stands in the numbers.
+        fields = [(b"NAME", b"C", 10), (b"A", b"N", 8), (b"B", b"N", 8), (b"C", b"N", 8)]
+        sound = described(fields, [[b"NAME%06d" % i, b"%8d" % i, b"%8d" % (2 * i), b"%8d" % (3 * i)]
+                                   for i in range(200)])
+        for first, last, stride in ((40, 60, 11), (41, 41, 11), (1, 150, 11)):
+            with self.subTest(first=first, last=last):
+                start, end = 161 + (first - 1) * 35, 161 + last * 35
+                moved = sound[:start] + (sound + b" " * 35)[start + stride:end + stride] + sound[end:]
+                status, out = self.scan(moved)
+                records = b"records %d to %d" % (first, last) if first != last else b"record %d" % first
+                self.assertTrue(out.endswith(b"File size   : 7162\r\n\r\n  " + records + b": not where the header's "
+                                             b"sizes put " + (b"them" if first != last else b"it") +
+                                             b" (fields out of their types' forms)\r\n\r\n" + DAMAGED), out[-300:])
+
     def test_what_the_tables_own_records_hold_is_no_finding(self):
         fields = [(b"NAME", b"C", 20), (b"VALUE", b"N", 10), (b"CODE", b"C", 6)]
         # spatialite and shapelib: text padded with NULs, an empty number as NULs.
