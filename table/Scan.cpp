@@ -287,8 +287,8 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
     for (std::int64_t from = scan.Start; from < scan.End;) {
         std::int64_t to = std::min(scan.End, (from / ScanRead + 1) * ScanRead);
         // From the start of the record that holds `from`, so that every
-        // record that ends in this read lies in the buffer whole.
-        // A few records more, for a look back behind a sample.
+        // record that ends in this read lies in the buffer whole, and a few
+        // records before it, for a look back behind a sample.
         std::int64_t firstInBuffer = std::max<std::int64_t>(0, next - FormStride + 1);
         std::int64_t bufferFrom = learning ? from : scan.Start + firstInBuffer * scan.Size;
         buffer.resize(static_cast<std::size_t>(to - bufferFrom));

@@ -43,8 +43,8 @@ const std::int64_t SectorBytes = 512;
 typedef void (*TScanProgress)(std::int64_t done, std::int64_t total);
 
 // Reads the first `slots` record slots (those the count vouches for and the
-// file holds whole, fewer where the check keeps fewer) in reads of
-// LargestRead, each byte once.
+// file holds whole, fewer where the check keeps fewer) in large reads, each
+// byte once; twice where blocks of zeros must be judged.
 TScanResult ScanRecords(const TDbfHeader& header, const TFieldList& fields, const TTableReader& reader,
                         std::int64_t slots, TScanProgress progress = nullptr);
 
