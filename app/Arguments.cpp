@@ -40,6 +40,9 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
         else if (SameSwitch(word, names.NoUndo, names)) {
             arguments.NoUndo = true;
             arguments.NoUndoWord = word;
+        } else if (SameSwitch(word, names.Scan, names)) {
+            arguments.Scan = true;
+            arguments.ScanWord = word;
         } else if (SameSwitch(word, names.Undo, names)) {
             // The word after it is the undo file, whatever it begins with.
             arguments.UndoSwitches++;
@@ -73,7 +76,7 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
 
 bool NewSwitchGiven(const TArguments& arguments)
 {
-    return arguments.CheckOnly || arguments.Json || arguments.UndoSwitches > 0 || arguments.NoUndo;
+    return arguments.CheckOnly || arguments.Json || arguments.UndoSwitches > 0 || arguments.NoUndo || arguments.Scan;
 }
 
 std::string UsageError(const TArguments& arguments, const TBuildNames& names)
@@ -93,6 +96,8 @@ std::string UsageError(const TArguments& arguments, const TBuildNames& names)
         return undo + " cannot go with " + arguments.CheckOnlyWord + ", nothing done";
     if (arguments.Undo && arguments.NoUndo)
         return undo + " cannot go with " + arguments.NoUndoWord + ", nothing done";
+    if (arguments.Undo && arguments.Scan)
+        return undo + " cannot go with " + arguments.ScanWord + ", nothing done";
     if (arguments.Undo && !arguments.Tables.empty())
         return undo + " takes one undo file and no table, nothing done";
     if (!arguments.Undo && arguments.Tables.empty() && NewSwitchGiven(arguments))

@@ -25,7 +25,8 @@ struct TArguments {
     int UndoSwitches = 0;         // how often the undo switch came, with its file or without
     bool UndoWithoutFile = false; // the undo switch the last word
     // The switches as typed, for the words of a usage error.
-    std::string CheckOnlyWord, JsonWord, NoUndoWord;
+    std::string CheckOnlyWord, JsonWord, NoUndoWord, ScanWord;
+    bool Scan = false;            // --scan (/S on Windows): every record read too
 };
 
 TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names);

@@ -11,6 +11,7 @@
 #include "Outcome.h"
 #include "Repair.h"
 #include "Report.h"
+#include "ScanRun.h"
 #include "TableFile.h"
 #include "Tables.h"
 #include "../platform/Platform.h"
@@ -65,10 +66,6 @@ void CheckTable(TTable& table)
     std::string factsShown = BuildReport(shownOut, Header, FileSize, facts);
     if (verdict.Consistent) {
         TTableState end = LookAtEnd(table);
-        if (end == tsSame) {
-            ReportSound(table, shown, shownOut, verdict);
-            return;
-        }
         if (end == tsFailed) {
             CloseTable(table);
             Out(factsShown);
@@ -78,14 +75,29 @@ void CheckTable(TTable& table)
         }
         // The end judged under the last records' model first: a sound table
         // stays a few reads, whatever its size.
-        if (!Inspect(table, factsShown, true))
-            return;
-        if (!EndInDoubt(table.Evidence.Records)) {
-            ReportSound(table, shown, shownOut, verdict);
+        bool sound = end == tsSame;
+        if (!sound) {
+            if (!Inspect(table, factsShown, true))
+                return;
+            sound = !EndInDoubt(table.Evidence.Records);
+        }
+        if (sound) {
+            if (!ScanIfAsked(table, BuildReport(shownOut, Header, FileSize, verdict)))
+                return;
+            if (!ScanFoundDamage()) {
+                ReportSound(table, shown, shownOut, verdict);
+                return;
+            }
+            CloseTable(table);
+            NoteVerdict(verdict);
+            Report = BuildReport(shown, Header, FileSize, verdict) + ScanLines(Facts.Scan);
+            TableOutcome = ocSound;
+            Out(BuildReport(shownOut, Header, FileSize, verdict) + ScanLines(Facts.Scan));
+            EndWithFindings();
             return;
         }
     }
-    if (!Inspect(table, factsShown))
+    if (!Inspect(table, factsShown) || !ScanIfAsked(table, factsShown))
         return;
     const TJudgement& judged = table.Evidence.Records;
     bool agreed = verdict.Consistent;
@@ -98,11 +110,13 @@ void CheckTable(TTable& table)
     // shows the mismatch's lines all the same, and the refusal says why.
     verdict.Consistent = false;
     NoteVerdict(verdict);
-    Report = BuildReport(shown, Header, FileSize, verdict);
-    Out(BuildReport(shownOut, Header, FileSize, verdict) + LineEnd);
+    // The findings stand in the question too: the user answers knowing them.
+    Report = BuildReport(shown, Header, FileSize, verdict) + ScanLines(Facts.Scan);
+    Out(BuildReport(shownOut, Header, FileSize, verdict) + ScanLines(Facts.Scan) + LineEnd);
     TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
                                   table.Access != taNoLock);
     if (plan.Refusal.Kind == rfNone)
         Facts.Dropped = DroppedNote(table.Evidence.Records, Header);
     RepairHeader(table, plan);
+    EndWithFindings();
 }

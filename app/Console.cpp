@@ -29,6 +29,12 @@ void Out(const std::string& text)
     Written = (Written + text).substr(Written.size() + text.size() > 4 ? Written.size() + text.size() - 4 : 0);
 }
 
+void OutProgress(const std::string& text)
+{
+    if (!OsWriteOut(text.data(), text.size()))
+        throw TOutputFault();
+}
+
 bool OutEndsInEmptyLine()
 {
     return Written == "\r\n\r\n";

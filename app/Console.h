@@ -10,6 +10,9 @@ struct TOutputFault {};
 extern const char* const LineEnd;   // CR LF on every platform
 
 void Out(const std::string& text);
+// A progress line on a terminal, drawn over itself with CR: checked like Out,
+// but no part of the output that the run's parts are set apart by.
+void OutProgress(const std::string& text);
 
 // --json: Out writes nothing, and the JSON lines go out through OutJson.
 extern bool JsonOutput;

@@ -111,6 +111,12 @@ std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const 
         object["undo_hex"] = Hex(undoPath);
     bool planned = outcome == ocCorrected || outcome == ocNotCorrected;
     object["dropped"] = Text(planned ? facts.Dropped : std::string());
+    // Only where the scan was asked for: a line without it reads as before.
+    if (facts.Scanned) {
+        object["scan"] = TJson::array();
+        for (const TScanRun& run : facts.Scan.Runs)
+            object["scan"].push_back(TJson{{"first", run.First}, {"last", run.Last}, {"what", ScanRunWords(run)}});
+    }
     return Line(object);
 }
 

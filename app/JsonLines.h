@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Outcome.h"
+#include "../table/Scan.h"
 #include "../table/Verdict.h"
 
 #include <cstdint>
@@ -28,6 +29,8 @@ struct TTableFacts {
     // writes back (the end mark over a flag), in the note's words; empty
     // where nothing.
     std::string Dropped;
+    bool Scanned = false;             // --scan: every record read, the findings in Scan
+    TScanResult Scan;
 };
 extern TTableFacts Facts;
 

@@ -11,6 +11,7 @@
 #include "JsonLines.h"
 #include "Notices.h"
 #include "Outcome.h"
+#include "ScanRun.h"
 #include "Status.h"
 #include "TableFile.h"
 #include "Tables.h"
@@ -158,6 +159,7 @@ void RunTool()
     ForceFix = arguments.Force;
     CheckOnly = arguments.CheckOnly;
     KeepUndoFiles = !arguments.NoUndo;
+    ScanAsked = arguments.Scan;
     if (arguments.Undo) {
         UndoCorrection(arguments.UndoFile);
         return;

@@ -192,6 +192,8 @@ with open(os.path.join(work, "big.dbf"), "wb") as f:
     f.write(b"\x1a")
 with open(os.path.join(work, "count.bin"), "wb") as f:
     f.write(struct.pack("<i", count - 3))
+with open(os.path.join(work, "count-right.bin"), "wb") as f:
+    f.write(struct.pack("<i", count))
 PY
 cat "$work/big.dbf" >/dev/null   # warm cache
 printf 'dd if=%s of=%s bs=1 seek=4 conv=notrunc status=none && rm -f %s.*hdrmend-undo\n' \
@@ -203,6 +205,17 @@ for row in "repair|$root/build-bench/hdrmend $work/big.dbf /F" "dd|dd if=$work/b
     hyperfine -i --warmup 2 --runs 15 --prepare "$restore" --export-json "$work/h.json" "${row#*|}" >/dev/null
   /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
     "$work/h.json" "$name" >> "$work/pass.tsv"
+done
+# The full scan: the same table, its count right, checked with --scan (every
+# record read, nothing written), beside dd reading it (warm cache).
+dd if="$work/count-right.bin" of="$work/big.dbf" bs=1 seek=4 conv=notrunc status=none
+rm -f "$work/big.dbf".*hdrmend-undo
+for row in "scan|$root/build-bench/hdrmend --scan $work/big.dbf" "dd|dd if=$work/big.dbf of=/dev/null bs=1M status=none"; do
+  name=${row%%|*}
+  hyperfine -i -N --warmup 2 --runs 15 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1 ||
+    hyperfine -i --warmup 2 --runs 15 --export-json "$work/h.json" "${row#*|}" >/dev/null
+  /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
+    "$work/h.json" "$name" >> "$work/scan.tsv"
 done
 rm -f "$work/big.dbf"
 /usr/bin/python3 - "$work/pass.tsv" >> "$out" <<'PY'
@@ -219,6 +232,22 @@ print()
 print("| run | median wall (ms) | target | ratio |")
 print("|---|---:|---|---:|")
 print("| repair of the 1 GiB table | %.2f | within 1.5x dd | %.2f |" % (t["repair"], t["repair"] / t["dd"]))
+print("| dd bs=1M over the 1 GiB table | %.2f | | |" % t["dd"])
+PY
+/usr/bin/python3 - "$work/scan.tsv" >> "$out" <<'PY'
+import sys
+t = dict((n, float(v)) for n, v in (l.split() for l in open(sys.argv[1]).read().splitlines()))
+print()
+print("## The full scan")
+print()
+print("The same 1 GiB table with its count right, checked with --scan: every")
+print("record read once, in reads of 256 KiB, its flag looked at and each")
+print("512-byte block tested for zeros; nothing written. Beside it dd reading")
+print("the same file (warm cache).")
+print()
+print("| run | median wall (ms) | target | ratio |")
+print("|---|---:|---|---:|")
+print("| --scan of the 1 GiB table | %.2f | within 1.3x dd | %.2f |" % (t["scan"], t["scan"] / t["dd"]))
 print("| dd bs=1M over the 1 GiB table | %.2f | | |" % t["dd"])
 PY
 cat >> "$out" <<'MD'

@@ -48,6 +48,9 @@ bool OsOutputIsUnicode();
 // Windows, where a name 437 cannot show becomes its short name; unchanged
 // everywhere else. Take the shown part of the result, not of the name.
 std::string OsNameForOutput(const std::string& name);
+// True when standard output is a terminal or console, where a progress line
+// can be drawn and taken away again.
+bool OsOutputIsTerminal();
 // One diagnostic line on standard error (the caller supplies the line end).
 void OsWriteError(const std::string& text);
 
@@ -140,6 +143,7 @@ struct TBuildNames {
     const char* Json[3];          // forms of the switch for one JSON line per table; ends in nullptr
     const char* Undo;             // the switch before an undo file, as the usage spells it
     const char* NoUndo;           // the switch that corrects without an undo file
+    const char* Scan;             // the switch that reads every record too, in any case on Windows
 };
 const TBuildNames& OsBuildNames();
 

@@ -108,6 +108,11 @@ bool OsOutputIsUnicode()
     return UnicodeOut;
 }
 
+bool OsOutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+
 std::string OsNameForOutput(const std::string& name)
 {
     return name;
@@ -611,9 +616,11 @@ const TBuildNames& OsBuildNames()
                                       "  -h, --help - this help;  --version - the version\n"
                                       "  --undo FILE - take a correction back;  --no-undo - correct without "
                                       "an undo file\n"
+                                      "  --scan - read every record too, and name those damaged inside the "
+                                      "table\n"
                                       "  See man hdrmend for the whole story.\n",
                                       "\n", '-', "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr},
-                                      "--undo", "--no-undo"};
+                                      "--undo", "--no-undo", "--scan"};
     return Names;
 }
 

@@ -171,6 +171,11 @@ bool OsOutputIsUnicode()
 // is '?', which this tool's own patterns take for any one character.
 static const UINT OutputCodePage = 437;
 
+bool OsOutputIsTerminal()
+{
+    return OutIsConsole;
+}
+
 std::string OsNameForOutput(const std::string& name)
 {
     if (OutIsConsole)
@@ -608,9 +613,10 @@ const TBuildNames& OsBuildNames()
                                       "  /J - one JSON line per table and one for the run, no report\n"
                                       "  /?, --help - this help;  --version - the version\n"
                                       "  /U FILE - take a correction back;  /NOUNDO - correct without an undo "
-                                      "file\n",
+                                      "file\n"
+                                      "  /S - read every record too, and name those damaged inside the table\n",
                                       "\r\n", '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr},
-                                      "/U", "/NOUNDO"};
+                                      "/U", "/NOUNDO", "/S"};
     return Names;
 }
 

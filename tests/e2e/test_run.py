@@ -34,7 +34,8 @@ class Conventions(ToolCase):
             help_ = USAGE + (b"  /N - only check: nothing written, nothing locked, nothing asked\r\n"
                              b"  /J - one JSON line per table and one for the run, no report\r\n"
                              b"  /?, --help - this help;  --version - the version\r\n"
-                             b"  /U FILE - take a correction back;  /NOUNDO - correct without an undo file\r\n")
+                             b"  /U FILE - take a correction back;  /NOUNDO - correct without an undo file\r\n"
+                             b"  /S - read every record too, and name those damaged inside the table\r\n")
             cases = [(["/?"], help_), (["--help"], help_), (["--version"], b"hdrmend 1.02\r\n"),
                      (["-h"], HEAD + b"  Open file : -h ..   Cannot open file -h\r\n")]
         else:
@@ -43,6 +44,7 @@ class Conventions(ToolCase):
                 b"  --json - one JSON line per table and one for the run, no report\n"
                 b"  -h, --help - this help;  --version - the version\n"
                 b"  --undo FILE - take a correction back;  --no-undo - correct without an undo file\n"
+                b"  --scan - read every record too, and name those damaged inside the table\n"
                 b"  See man hdrmend for the whole story.\n")
             cases = [(["--help"], help_), (["-h"], help_), (["--version"], b"hdrmend 1.02\n"),
                      (["/?"], HEAD + b"  Open file : /? ..   Cannot open file /?\r\n"),

@@ -131,9 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     TableChange = tcNone;
     Report.clear();
     ForceFix = false;
-    const char* argv[] = {"hdrmend", TablePath.c_str(), force ? "/F" : "/X", nullptr};
+    // Every other input reads every record too (--scan), which writes nothing more.
+    bool scan = data[16] & 0x40;
+    const char* argv[] = {"hdrmend", TablePath.c_str(), force ? "/F" : "/X", scan ? "--scan" : nullptr, nullptr};
     Require(ftruncate(STDOUT_FILENO, 0) == 0 && lseek(STDOUT_FILENO, 0, SEEK_SET) == 0, "stdout reset");
-    OsStartup(3, const_cast<char**>(argv));
+    OsStartup(scan ? 4 : 3, const_cast<char**>(argv));
     try {
         RunTool();
     } catch (const TOutputFault&) {

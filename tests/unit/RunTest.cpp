@@ -10,9 +10,10 @@
 
 static const TBuildNames Posix = {"", "", "hdrmend", {"--help", "-h", nullptr}, "--version", nullptr, "\n", '-',
                                   "--", true, {"-n", nullptr, nullptr}, {"--json", nullptr, nullptr},
-                                  "--undo", "--no-undo"};
+                                  "--undo", "--no-undo", "--scan"};
 static const TBuildNames Windows = {"", "", "hdrmend.exe", {"/?", "--help", nullptr}, "--version", nullptr, "\r\n",
-                                    '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr}, "/U", "/NOUNDO"};
+                                    '/', nullptr, false, {"/N", "/n", nullptr}, {"/J", "/j", nullptr}, "/U", "/NOUNDO",
+                                    "/S"};
 
 static std::string Joined(const std::vector<std::string>& words)
 {
@@ -97,6 +98,35 @@ TEST(Arguments, CheckOnlyAndJsonInEachBuildsOwnForm)
         EXPECT_EQ(read.CheckOnly, c.CheckOnly) << words;
         EXPECT_EQ(read.Json, c.Json) << words;
         EXPECT_EQ(read.Force, c.Force) << words;
+        EXPECT_EQ(read.Unknown, c.Unknown) << words;
+    }
+}
+
+TEST(Arguments, ScanInEachBuildsOwnForm)
+{
+    const struct {
+        const TBuildNames* Names;
+        std::vector<std::string> Words;
+        const char* Tables;
+        bool Scan, CheckOnly;
+        const char* Unknown;
+    } Cases[] = {
+        {&Posix, {"--scan", "T.DBF"}, "[T.DBF]", true, false, ""},
+        {&Posix, {"-n", "--scan", "A.DBF", "B.DBF"}, "[A.DBF][B.DBF]", true, true, ""},
+        {&Posix, {"T.DBF", "--SCAN"}, "[T.DBF]", false, false, "--SCAN"},
+        {&Posix, {"--", "--scan"}, "[--scan]", false, false, ""},
+        {&Posix, {"/S", "T.DBF"}, "[/S][T.DBF]", false, false, ""},            // a path on POSIX
+        {&Windows, {"T.DBF", "/S"}, "[T.DBF]", true, false, ""},
+        {&Windows, {"/s", "/N", "*.DBF"}, "[*.DBF]", true, true, ""},
+        {&Windows, {"/SCAN", "T.DBF"}, "[T.DBF]", false, false, "/SCAN"},
+        {&Windows, {"--scan", "T.DBF"}, "[--scan][T.DBF]", false, false, ""},
+    };
+    for (const auto& c : Cases) {
+        TArguments read = ReadArguments(c.Words, *c.Names);
+        std::string words = Joined(c.Words);
+        EXPECT_EQ(Joined(read.Tables), c.Tables) << words;
+        EXPECT_EQ(read.Scan, c.Scan) << words;
+        EXPECT_EQ(read.CheckOnly, c.CheckOnly) << words;
         EXPECT_EQ(read.Unknown, c.Unknown) << words;
     }
 }

@@ -1,0 +1,121 @@
+// The scan reads the table once more, in its own pass: the check's reads
+// stop where they have learned enough, the scan's never do. Over 64 MiB a
+// terminal shows how far it has come, on a line that is taken away again,
+// so that the report reads the same on the screen and in a file.
+#include "ScanRun.h"
+
+#include "Console.h"
+#include "JsonLines.h"
+#include "Notices.h"
+#include "Outcome.h"
+#include "Report.h"
+#include "Status.h"
+#include "Tables.h"
+#include "../platform/Platform.h"
+#include "../table/Verdict.h"
+
+#include <algorithm>
+
+bool ScanAsked = false;
+
+// Lines of runs in the report; the rest are counted.
+static const std::size_t ShownRuns = 10;
+static const std::int64_t ProgressFrom = 64 * 1024 * 1024;
+static int ShownPercent = -1;
+
+static void ShowProgress(std::int64_t done, std::int64_t total)
+{
+    int percent = static_cast<int>(done * 100 / std::max<std::int64_t>(total, 1));
+    if (percent == ShownPercent)
+        return;
+    ShownPercent = percent;
+    OutProgress("\r  Reading every record: " + std::to_string(percent) + "%");
+}
+
+static void EndProgress()
+{
+    if (ShownPercent >= 0)
+        OutProgress("\r" + std::string(40, ' ') + "\r");
+    ShownPercent = -1;
+}
+
+// The field list, read here where the check read none: a sound table's
+// check reads 12 bytes. False when the read failed.
+static bool FieldsOf(const TTable& table, TFieldList& fields)
+{
+    if (!table.HeaderBytes.empty()) {
+        fields = table.Evidence.Fields;
+        return true;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min<std::int64_t>(LongestHeader + 1, FileSize)));
+    long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
+    if (got < 0)
+        return false;
+    fields = FindFieldList(bytes.data(), static_cast<std::size_t>(got), Header.HeaderSize);
+    return true;
+}
+
+bool ScanIfAsked(TTable& table, const std::string& facts)
+{
+    if (!ScanAsked)
+        return true;
+    const TTableReader Reader = OsTableReader(table.File);
+    std::int64_t slots = ScannedSlots(Header, FileSize);
+    // The records a correction keeps, where the check judged them.
+    if (!table.HeaderBytes.empty() && table.Evidence.Records.Read)
+        slots = std::min(slots, table.Evidence.Records.Kept);
+    bool progress = !JsonOutput && OsOutputIsTerminal() && slots * Header.RecordSize > ProgressFrom;
+    TFieldList fields;
+    if (FieldsOf(table, fields)) {
+        Facts.Scan = ScanRecords(Header, fields, Reader, slots, progress ? ShowProgress : nullptr);
+        EndProgress();
+    } else {
+        Facts.Scan.Read = false;
+    }
+    if (Facts.Scan.Read) {
+        Facts.Scanned = true;
+        return true;
+    }
+    Facts.Scan = TScanResult();
+    CloseTable(table);
+    Out(facts);
+    TableOutcome = ocNotOpened;
+    ReportMessage("File read error", dkError);
+    return false;
+}
+
+std::string ScanLines(const TScanResult& scan)
+{
+    if (scan.Runs.empty())
+        return std::string();
+    std::string lines;
+    for (std::size_t n = 0; n < scan.Runs.size() && n < ShownRuns; n++)
+        lines += "  " + ScanRunText(scan.Runs[n]) + LineEnd;
+    std::int64_t more = scan.RunsLeftOut + static_cast<std::int64_t>(scan.Runs.size() - std::min(scan.Runs.size(), ShownRuns));
+    if (more > 0)
+        lines += "  and " + std::to_string(more) + (more == 1 ? " more run" : " more runs") + " of damaged records" +
+                 LineEnd;
+    return lines + LineEnd;
+}
+
+bool ScanFoundDamage()
+{
+    return Facts.Scanned && !Facts.Scan.Runs.empty();
+}
+
+void EndWithFindings()
+{
+    if (!ScanFoundDamage() || (TableOutcome != ocSound && TableOutcome != ocCorrected))
+        return;
+    // The end was corrected all the same: the status tells that too.
+    if (TableOutcome == ocCorrected)
+        RunBits |= OutcomeBits(ocCorrected);
+    TableOutcome = ocNotCorrected;
+    const std::string words =
+        "Not corrected: records inside the table are damaged (above), and nothing can mend them";
+    Out(NoticeLine(words));
+    // The dialog shows the report with the findings, as the question does.
+    if (NoticeDialogShown(dkWarning))
+        OsShowDialog(Report + NoticeLine(words), dkWarning, dbOk);
+    Out(LineEnd);
+}
