@@ -67,6 +67,10 @@ static const char* RefusalWords(const TRefusalReason& reason)
         return "Cannot correct: record %2 at offset %1, at the table's end, reads two ways: a complete record "
                "whose zeros from offset %3 are values, or one never finished whose bytes from there never reached "
                "the disk";
+    case rfMarkOrUnfinished:
+        return "Cannot correct: past the header's count, record %2 at offset %1 reads two ways: a complete record "
+               "whose last byte is 0x1A, with no end-of-file byte after it, or one never finished, the end mark "
+               "over its last byte";
     case rfEndMarkEitherWay:
         return "Cannot correct: the last record, at offset %2, reads two ways: a record whose last byte is 0x1A, "
                "with the table's end-of-file byte missing, or a record that bytes lost before it moved, with the end "

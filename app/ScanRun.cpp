@@ -77,6 +77,8 @@ bool ScanIfAsked(TTable& table, const std::string& facts)
         return true;
     }
     Facts.Scan = TScanResult();
+    // Asked before the close, which may set the system's error anew.
+    TellWhy("read", table.Path, OsErrorText());
     CloseTable(table);
     Out(facts);
     TableOutcome = ocNotOpened;

@@ -310,9 +310,13 @@ void Learn(TPass& pass, const unsigned char* slot)
             habit.ZeroPadded = habit.ZeroPadded || !all;
         }
         habit.HoldsMark = habit.HoldsMark || value[length - 1] == 0x1A;
-        if (f < fields.size() && fields[f].Type == 'C' && !habit.Binary)
-            for (std::size_t i = 0; i < length && !habit.Binary; i++)
-                habit.Binary = value[i] > 0x00 && value[i] < 0x20;
+        // Two control bytes in one value: a byte of junk in text is no habit.
+        if (f < fields.size() && fields[f].Type == 'C' && !habit.Binary) {
+            std::size_t controls = 0;
+            for (std::size_t i = 0; i < length; i++)
+                controls += value[i] > 0x00 && value[i] < 0x20;
+            habit.Binary = controls >= 2;
+        }
     }
 }
 
@@ -465,18 +469,13 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
     // could have left the zeros from there on. Elsewhere a lost write leaves
     // no zeros, while a value's NULs begin anywhere: zeros the records have
     // not shown yet (R writes a missing text as NULs) may be a value too.
-    // Where the length agrees with the count, only zeros that cannot be
-    // values say a write was lost: values at a boundary are what every
-    // large table padded with NULs shows.
+    // Where the length agrees with the count, values at a boundary are what
+    // every large table padded with NULs shows: the table's own.
     std::int64_t at = pass.SlotOffset(slot) + from;
     bool lostPage = (at + 511) / 512 * 512 < pass.SlotOffset(slot) + to;
-    if (lostPage && !values)
-        return zrUnwritten;
-    if (lostPage && !pass.LengthAgrees)
-        return zrEitherWay;
-    if (values || !denied || pass.LengthAgrees)
-        return zrValues;
-    return zrEitherWay;
+    if (lostPage)
+        return !values ? zrUnwritten : pass.LengthAgrees ? zrValues : zrEitherWay;
+    return denied ? zrEitherWay : zrValues;
 }
 
 // The runs of zeros in a slot past the count that may be bytes never written:
@@ -587,14 +586,15 @@ void Refuse(TPass& pass, TRefusal kind, std::int64_t slot, std::int64_t offset, 
 void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, std::int64_t lastData)
 {
     TRecordModel& model = pass.Result.Model;
-    // The file ends in the writer's end mark over this slot's last byte,
-    // where no record of the table ends in 0x1A and its last field never
-    // holds one: the mark stands over bytes that never reached the disk.
+    // The file ends in 0x1A over this slot's last byte, past the count: the
+    // writer's end mark over bytes that never reached the disk, where no
+    // record of the table ends in 0x1A and its last field is text that never
+    // holds one; where one may, a record ending in 0x1A as well.
     bool marked = index >= pass.Vouched && index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
-                  slot[pass.Size - 1] == 0x1A && model.Records > 0 && model.EndInMark == 0 &&
-                  !MarkIsValue(pass, pass.Size - 1);
+                  slot[pass.Size - 1] == 0x1A && model.Records > 0;
+    bool markValue = marked && (model.EndInMark > 0 || MarkIsValue(pass, pass.Size - 1));
     std::int64_t zerosFrom = pass.Size;
-    TZeroRun zeros = marked ? zrUnwritten : JudgeZeros(pass, slot, index, zerosFrom);
+    TZeroRun zeros = markValue ? zrEitherWay : marked ? zrUnwritten : JudgeZeros(pass, slot, index, zerosFrom);
     if (zeros == zrValues) {
         // A record the count vouches for teaches the model once judged whole.
         bool vouched = index < pass.Vouched;
@@ -612,7 +612,7 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     TRefusalReason reason;
     reason.From = pass.SlotOffset(index) + end;
     if (zeros == zrEitherWay) {
-        Refuse(pass, rfRecordOrUnfinished, index, pass.SlotOffset(index), reason);
+        Refuse(pass, markValue ? rfMarkOrUnfinished : rfRecordOrUnfinished, index, pass.SlotOffset(index), reason);
         return;
     }
     if (index < lastData) {

@@ -13,7 +13,7 @@ enum TRefusal {
     // Two readings of the same bytes, each a table's own: a complete record or
     // one never finished; a record ending in 0x1A or the end mark after bytes
     // lost; a record's beginning cut short or the end of one moved.
-    rfRecordOrUnfinished, rfEndMarkEitherWay, rfTailEitherWay, rfRepeatedRows,
+    rfRecordOrUnfinished, rfMarkOrUnfinished, rfEndMarkEitherWay, rfTailEitherWay, rfRepeatedRows,
 };
 
 // Where the record size is one of the fields' two readings and the flags do

@@ -298,21 +298,24 @@ class Faults(ToolCase):
         self.assertEqual(self.get("OK.DBF"), table(2))
 
     def test_faults_on_the_scan(self):
-        # A sound table with the scan: read@1 the 12 bytes, read@2 the header
-        # for the field list, read@3 the first of the records; a sound table
-        # with a mismatch: read@2 to read@7 the check's (as above), read@8
-        # the records. Every one ends "File read error", nothing written.
+        # A sound table with the scan: read@1 the 12 bytes, read@2 the last
+        # record and the end byte, read@3 the header for the field list,
+        # read@4 the first of the records; a table with a mismatch: read@2 to
+        # read@9 the check's (as above), read@10 the records. Every one ends
+        # "File read error", the system's words on standard error, nothing
+        # written.
         scan = "/S" if harness.WINDOWS else "--scan"
         sound = table(300, hsize=65, rsize=80)
-        cases = [("OK.DBF", sound, "read@2", report(b"OK.DBF", 300, 65, 80, len(sound))),
-                 ("OK.DBF", sound, "read@3", report(b"OK.DBF", 300, 65, 80, len(sound))),
-                 ("T.DBF", DAMAGED, "read@8", report(b"T.DBF", 3, 193, 72, SIZE))]
+        cases = [("OK.DBF", sound, "read@3", report(b"OK.DBF", 300, 65, 80, len(sound))),
+                 ("OK.DBF", sound, "read@4", report(b"OK.DBF", 300, 65, 80, len(sound))),
+                 ("T.DBF", DAMAGED, "read@10", report(b"T.DBF", 3, 193, 72, SIZE))]
         for name, data, fault, facts in cases:
             with self.subTest(fault=fault, table=name):
                 self.put(name, data)
                 status, out, err = self.run_tool(scan, "/F", name, env={"HDRMEND_FAULT": fault})
-                self.assertEqual((status, out, err), (harness.status(8), HEAD + opened(name.encode()) + facts +
-                                                      b"  File read error\r\n", b""))
+                self.assertEqual((status, out), (harness.status(8), HEAD + opened(name.encode()) + facts +
+                                                 b"  File read error\r\n"))
+                self.assertTrue(err.startswith(harness.COMMAND + b": cannot read " + name.encode() + b": "), err)
                 self.assertEqual(self.get(name), data)
 
 

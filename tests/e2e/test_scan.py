@@ -210,7 +210,7 @@ class Scan(ToolCase):
         self.put("T.DBF.hdrmend-undo", b"")
         status, out, err = self.run_tool(SCAN, harness.UNDO_SWITCH, "T.DBF.hdrmend-undo")
         self.assertEqual((status, out), (harness.status(16), HEAD + harness.USAGE))
-        self.assertIn(b"takes one undo file and no table", err)
+        self.assertIn(b"cannot go with", err)
 
     @unittest.skipIf(harness.WINDOWS, "a POSIX terminal")
     def test_progress_only_on_a_terminal_and_only_over_64_mib(self):
