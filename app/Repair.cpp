@@ -73,8 +73,8 @@ static const char* RefusalWords(const TRefusalReason& reason)
                "over its last byte";
     case rfEndMarkEitherWay:
         return "Cannot correct: the last record, at offset %2, reads two ways: a record whose last byte is 0x1A, "
-               "with the table's end-of-file byte missing, or a record that bytes lost before it moved, with the end "
-               "mark at offset %1 after it";
+               "with the table's end-of-file byte missing, or a record that bytes lost in it or before it moved, "
+               "with the end mark at offset %1 after it";
     case rfTailEitherWay:
         return "Cannot correct: the %3 bytes at offset %1, after the last whole record, read two ways: a record's "
                "beginning cut short, or the end of the last record, moved by bytes lost before it (a record then "

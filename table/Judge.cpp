@@ -506,13 +506,13 @@ TZeroRun JudgeZeros(const TPass& pass, const unsigned char* bytes, std::int64_t 
 
 // May the byte 0x1A at this column be a value: a binary field, or one whose
 // values hold it in the records learned from?
-bool MarkIsValue(const TPass& pass, std::int64_t column)
+bool MarkIsValue(const TPass& pass, const TRecordModel& model, std::int64_t column)
 {
     if (!pass.Fields.Found)
         return false;
     bool value = false;
     EachField(pass, column, column + 1, [&](std::size_t f, std::int64_t, std::int64_t) {
-        const TFieldHabit& habit = pass.Result.Model.Habits[f];
+        const TFieldHabit& habit = model.Habits[f];
         value = (f < pass.Fields.All.size() && !TextField(pass.Fields.All[f])) || habit.HoldsMark || habit.Binary;
     });
     return value;
@@ -592,7 +592,7 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     // holds one; where one may, a record ending in 0x1A as well.
     bool marked = index >= pass.Vouched && index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
                   slot[pass.Size - 1] == 0x1A && model.Records > 0;
-    bool markValue = marked && (model.EndInMark > 0 || MarkIsValue(pass, pass.Size - 1));
+    bool markValue = marked && (model.EndInMark > 0 || MarkIsValue(pass, model, pass.Size - 1));
     std::int64_t zerosFrom = pass.Size;
     TZeroRun zeros = markValue ? zrEitherWay : marked ? zrUnwritten : JudgeZeros(pass, slot, index, zerosFrom);
     if (zeros == zrValues) {
@@ -772,14 +772,19 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
             if (pass.Result.Model.EndInMark - learnedIt >= 1)
                 break;
             // The file ends with the slot: a record whose own last byte is
-            // 0x1A, its end byte missing, or one that bytes lost before it
-            // moved, the end mark after it. Only where the bytes before the
-            // mark do not read as a record, and the slot does, is it the first.
+            // 0x1A, its end byte missing, or one that bytes lost in it or
+            // before it moved, the end mark after it. Only where the slot
+            // reads as a record, its last field may hold 0x1A (as the other
+            // records show, or binary), and the bytes before the mark do not
+            // read as a record, is it the first.
             TRefusalReason reason, other;
             if (slotStart + size == fileSize) {
                 const unsigned char* bytes = pass.Buffer.data() + (slotStart - from);
                 bool asSlot = ReadsAsRecord(pass, bytes, reason);
                 bool moved = mark >= size && ReadsAsRecord(pass, pass.Buffer.data() + mark - size, other);
+                // A byte lost inside the last record leaves the same end:
+                // only a field that holds 0x1A as a value tells it apart.
+                moved = moved || !MarkIsValue(pass, pass.Result.EndModel, size - 1);
                 if (asSlot && !moved)
                     break;
                 if (asSlot) {

@@ -569,8 +569,12 @@ class Confirmation(ToolCase):
         cases = [
             ("NUL-padded text, a record appended", counted(nul_text, 3), nul_text),
             ("empty numbers as NULs, the count a bit low", counted(spatial, 4), spatial),
-            ("Visual FoxPro, a record ending in 0x1A appended", counted(foxpro, 3), foxpro[:-1] + b"\x1a\x1a"),
-            ("a record ending in 0x1A, the end byte lost", nullchar[:-1], nullchar),
+            # A complete record whose null flags are 0x1A, or one whose last
+            # byte the end mark took: both readings, never a cut record.
+            ("Visual FoxPro, a record ending in 0x1A appended", counted(foxpro, 3), None),
+            # Its last text field ends in 0x1A where no other record's does:
+            # a byte lost inside the record leaves the same end.
+            ("a record ending in 0x1A, the end byte lost", nullchar[:-1], None),
             ("a page lost inside a long record", long_lost, long_rows[:lost] + b"\x1a"),
             ("count 0, the last record's page lost", count_zero, counted(whole, 7) + b"\x1a"),
             ("count 0, zeros in the last record from no boundary", no_boundary, None),

@@ -45,7 +45,8 @@ DENIED = {
     # records teach nothing of how a name begins: both readings remain.
     "mapshaper__test_data_dbf_POLYGON.dbf":
         b"Cannot correct: the last record, at offset 320, reads two ways: a record whose last byte is 0x1A, with the "
-        b"table's end-of-file byte missing, or a record that bytes lost before it moved, with the end mark at offset "
+        b"table's end-of-file byte missing, or a record that bytes lost in it or before it moved, with the end mark at "
+        b"offset "
         b"574 after it",
 }
 # Under wine every run costs a process start of its own: a sample is enough.
