@@ -6,7 +6,7 @@
 //    end-of-file byte after the last record kept;
 //  - the table changed only when the run said "Ok, error corrected", and then
 //    every whole record is kept but the slots of zeros or padding at the end
-//    beyond the header's old count, and a fresh check agrees.
+//    and one record never finished before them, and a fresh check agrees.
 #include "../../app/Console.h"
 #include "../../app/Notices.h"
 #include "../../app/Report.h"
@@ -160,20 +160,27 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             "only the record count changes in the header");
     Require(now.RecordSize != 0 && length >= now.HeaderSize, "repaired only what can be repaired");
     std::int64_t whole = (std::int64_t(length) - now.HeaderSize) / now.RecordSize;
-    // Only slots beyond the old count are dropped, from the end: slots whose
+    // Only slots at the end are dropped, the old count's own too (a writer
+    // that raised the count before the data reached the disk): slots whose
     // bytes after the flag are all 0x00 or 0x1A (with records of one byte, a
     // byte that is no flag), and one record its writer never finished before
     // them, which ends in zeros or the end mark. Every other slot stays.
-    std::int64_t vouched = old.RecordCount > 0 && now.RecordSize > 1 ? old.RecordCount : 0;
-    Require(now.RecordCount >= std::min(vouched, whole) && now.RecordCount <= whole,
-            "every whole record the old count vouches for is kept, and no slot is made up");
+    Require(now.RecordCount >= 0 && now.RecordCount <= whole, "no slot is made up");
     for (std::int64_t k = now.RecordCount; k < whole; k++) {
         const unsigned char* slot = before.data() + now.HeaderSize + k * now.RecordSize;
         bool empty = now.RecordSize > 1 || slot[0] == 0 || slot[0] == 0x1A;
         for (int i = 1; i < now.RecordSize; i++)
             empty = empty && (slot[i] == 0 || slot[i] == 0x1A);
+        // Ends in zeros or the end mark, or a sector lost inside it.
         bool unfinished = k == now.RecordCount && now.RecordSize > 1 &&
                           (slot[now.RecordSize - 1] == 0 || slot[now.RecordSize - 1] == 0x1A);
+        std::int64_t at = now.HeaderSize + k * now.RecordSize, end = at + now.RecordSize;
+        for (std::int64_t b = (at + 511) / 512 * 512; k == now.RecordCount && b + 512 <= end; b += 512) {
+            bool zeros = true;
+            for (std::int64_t i = b; i < b + 512; i++)
+                zeros = zeros && before[i] == 0;
+            unfinished = unfinished || zeros;
+        }
         Require(empty || unfinished, "a slot dropped holds no record, or one never finished");
     }
     whole = now.RecordCount;
