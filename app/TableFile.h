@@ -17,6 +17,10 @@
 // correction would do is told.
 enum TTableAccess { taWrite, taReadOnly, taNoLock, taCheckOnly };
 
+struct TTable;
+// False: the close reported a failure.
+bool CloseTable(TTable& table);
+
 struct TTable {
     std::string Path;
     TTableAccess Access = taWrite;
@@ -26,6 +30,13 @@ struct TTable {
     // From offset 0: the header, and past it as far as a field list may reach.
     std::vector<unsigned char> HeaderBytes;
     TEvidence Evidence;
+
+    TTable() = default;
+    TTable(const TTable&) = delete;
+    TTable& operator=(const TTable&) = delete;
+    // A run that ends at a failed console write leaves the table's scope with
+    // the table open: it is closed (its lock given back) on the way out.
+    ~TTable() { CloseTable(*this); }
 };
 
 // What a look at the open table found: the file as checked, another file or
@@ -40,8 +51,6 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLi
 // Opens it again for writing, after a question. tsChanged: the name now names
 // another file; tsFailed: no open, or no lock any more.
 TTableState ReopenTable(TTable& table);
-// False: the close reported a failure.
-bool CloseTable(TTable& table);
 
 // With the table open: reads its header and what follows it as far as a field
 // list may reach, and has the judge read its records (Evidence). tsChanged
