@@ -772,22 +772,14 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
             if (pass.Result.Model.EndInMark - learnedIt >= 1)
                 break;
             // The file ends with the slot: a record whose own last byte is
-            // 0x1A, its end byte missing, or one that bytes lost in it or
-            // before it moved, the end mark after it. Only where the slot
-            // reads as a record, its last field may hold 0x1A (as the other
-            // records show, or binary), and the bytes before the mark do not
-            // read as a record, is it the first.
-            TRefusalReason reason, other;
+            // 0x1A, its end byte missing; or one that bytes lost in it or
+            // before it moved, the end mark after it; or one never finished
+            // (the count raised first), the end mark over its last byte.
+            // Where the slot reads as a record, more than one remains.
+            TRefusalReason reason;
             if (slotStart + size == fileSize) {
                 const unsigned char* bytes = pass.Buffer.data() + (slotStart - from);
-                bool asSlot = ReadsAsRecord(pass, bytes, reason);
-                bool moved = mark >= size && ReadsAsRecord(pass, pass.Buffer.data() + mark - size, other);
-                // A byte lost inside the last record leaves the same end:
-                // only a field that holds 0x1A as a value tells it apart.
-                moved = moved || !MarkIsValue(pass, pass.Result.EndModel, size - 1);
-                if (asSlot && !moved)
-                    break;
-                if (asSlot) {
+                if (ReadsAsRecord(pass, bytes, reason)) {
                     reason.From = slotStart;
                     Refuse(pass, rfEndMarkEitherWay, slot, offset, reason);
                     break;
