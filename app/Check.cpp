@@ -79,7 +79,7 @@ void CheckTable(TTable& table)
         if (!sound) {
             if (!Inspect(table, factsShown, true))
                 return;
-            sound = !EndInDoubt(table.Evidence.Records);
+            sound = !EndInDoubt(table.Evidence.Records, Header);
         }
         if (sound) {
             if (!ScanIfAsked(table, BuildReport(shownOut, Header, FileSize, verdict)))
@@ -102,7 +102,7 @@ void CheckTable(TTable& table)
     const TJudgement& judged = table.Evidence.Records;
     bool agreed = verdict.Consistent;
     verdict = JudgeTable(Header, FileSize, judged.Dropped, judged.TornFlag);
-    if (agreed && !EndInDoubt(judged)) {
+    if (agreed && !EndInDoubt(judged, Header)) {
         ReportSound(table, shown, shownOut, verdict);
         return;
     }

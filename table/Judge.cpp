@@ -419,12 +419,13 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
     return true;
 }
 
-// The one rule of a field's type: its bytes are text (characters, numbers,
-// dates, logicals, dBASE III memo numbers), which writers pad with blanks, or
-// binary, where every byte, 0x00 and 0x1A too, may be a value.
+// The one rule of a field's type: its bytes are text (characters, Visual
+// FoxPro's varchar, numbers, dates, logicals, dBASE III memo numbers), which
+// writers pad with blanks, or binary, where every byte, 0x00 and 0x1A too,
+// may be a value.
 bool TextField(const TFormField& field)
 {
-    return std::strchr("CNFDL", field.Type) != nullptr ||
+    return std::strchr("CVNFDL", field.Type) != nullptr ||
            (std::strchr("MBG", field.Type) != nullptr && field.Length == 10);
 }
 
@@ -692,7 +693,8 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
             JudgeFlag(pass, bytes[0], pass.Whole, false);
         // A flag alone where the end mark belongs: an append torn after its
         // first byte, which readers take for one more, empty record.
-        pass.Result.TornFlag = length == 1 && RealFlag(bytes[0]) && pass.Size > 1;
+        // (0x00 where the table flags its records so.)
+        pass.Result.TornFlag = length == 1 && pass.Size > 1 && (RealFlag(bytes[0]) || (bytes[0] == 0x00 && pass.FirstKind == 2));
         return true;
     }
     JudgeFlag(pass, bytes[0], pass.Whole, false);
@@ -941,11 +943,11 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     return result;
 }
 
-bool EndInDoubt(const TJudgement& judgement)
+bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header)
 {
     const TFlagEvidence& flags = judgement.Flags;
     return judgement.Dropped > 0 || judgement.TornFlag || judgement.Records.Kind != rfNone || flags.Denied >= 0 ||
-           flags.FirstOtherFlag >= 0;
+           flags.FirstOtherFlag >= 0 || judgement.Kept != std::max<std::int64_t>(header.RecordCount, 0);
 }
 
 bool EndLooksWhole(const unsigned char* bytes, std::size_t length)

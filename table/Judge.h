@@ -113,10 +113,11 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
 // 0x00 or 0x1A after its flag, then the end mark? Where not, the judge reads
 // the table as it reads one whose length disagrees.
 bool EndLooksWhole(const unsigned char* bytes, std::size_t length);
-// Did the judge find anything at the end beyond what the count and the
-// length say: slots it drops, a flag over the end mark, a refusal, a flag
-// out of the table's convention?
-bool EndInDoubt(const TJudgement& judgement);
+// Did the judge find anything at the end of a table whose length agrees
+// with its count: slots it drops, a flag over the end mark, a refusal, a
+// flag out of the table's convention, another number of records kept (a
+// record of one byte, its flag, where the end mark belongs)?
+bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header);
 
 // The end of the table judged again, under the model first learned, with
 // another reader: before a cut, with one that reads holes too, since what is
