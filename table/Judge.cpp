@@ -474,8 +474,9 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
     // every large table padded with NULs shows: the table's own.
     std::int64_t at = pass.SlotOffset(slot) + from;
     bool lostPage = (at + 511) / 512 * 512 < pass.SlotOffset(slot) + to;
+    // The count's own records too: values at a boundary there are theirs.
     if (lostPage)
-        return !values ? zrUnwritten : pass.LengthAgrees ? zrValues : zrEitherWay;
+        return !values ? zrUnwritten : pass.LengthAgrees || slot < pass.Vouched ? zrValues : zrEitherWay;
     return denied ? zrEitherWay : zrValues;
 }
 

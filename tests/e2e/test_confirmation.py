@@ -94,10 +94,17 @@ def torn_appends(sound, count, hsize, rsize, fixed):
     for k in tear_points(sound, hsize, rsize):
         for which, n in (("old", count), ("new", count + 1)):
             head = sound[:4] + struct.pack("<i", n) + sound[8:-1]
-            yield "torn at %d, count %s" % (k, which), head + last[:k], fixed
+            # With the count raised, the bytes after the last whole slot may
+            # also be the last record's end, moved by bytes lost before it:
+            # where the record-size bytes before the file's end read as a
+            # record of the table, both readings remain and it is refused.
+            torn = fixed if which == "old" else RepairedOrRefused(fixed)
+            yield "torn at %d, count %s" % (k, which), head + last[:k], torn
             # Past the count the end mark after part of a record is cut with
             # it; where the count vouches for the record, it is refused.
-            torn_marked = fixed if which == "old" else RepairedOrRefused(fixed)
+            # Where the table's last field may hold 0x1A, a complete record
+            # ending in it reads as well: refused.
+            torn_marked = RepairedOrRefused(fixed)
             # Nothing of the record's data before the mark: nothing to tell.
             if last[k] != 0x1A and not marks_are_values and last[1:k].strip(b"\0\x1a"):
                 yield "torn at %d then the end byte, count %s" % (k, which), head + last[:k] + b"\x1a", torn_marked
@@ -145,15 +152,13 @@ def damaged_tables(sound):
         for bit in range(16):
             yield "%s bit %d" % (name, bit), sound[:at] + struct.pack("<H", value ^ (1 << bit)) + sound[at + 2:], None
     # Records appended by a writer that never updated the header, nor wrote its
-    # end-of-file byte: copies of the first records (of the last, where there
-    # are fewer). Rows that repeat the last records the count holds, in order,
-    # are what a PACK stopped before its end leaves as well: refused or kept.
+    # end-of-file byte: copies of the last record. Rows that repeat the last
+    # records the count holds are what a PACK stopped before its end leaves as
+    # well: refused or kept.
     last = sound[hsize + (count - 1) * rsize:hsize + count * rsize]
     for k in (1, 2, 3):
-        rows = sound[hsize:hsize + k * rsize] if count >= k else last * k
-        mended = sound[:4] + struct.pack("<i", count + k) + sound[8:-1] + rows + b"\x1a"
-        tail = sound[hsize + (count - k) * rsize:hsize + count * rsize] if count >= k else None
-        yield "%d appended" % k, sound[:-1] + rows, RepairedOrRefused(mended) if rows == tail else mended
+        mended = sound[:4] + struct.pack("<i", count + k) + sound[8:-1] + last * k + b"\x1a"
+        yield "%d appended" % k, sound[:-1] + last * k, RepairedOrRefused(mended)
     # Packed in place by two records: the count lowered, the end-of-file byte
     # written right after the last record kept, the old rows left behind it.
     if count >= 3:
