@@ -147,7 +147,11 @@ def damaged_tables(sound):
     fixed = sound[:-1] + b"\x1a"
     for bit in range(32):
         flipped = struct.pack("<I", (count & 0xFFFFFFFF) ^ (1 << bit))
-        yield "count bit %d" % bit, sound[:4] + flipped + sound[8:], fixed
+        # A count lowered leaves rows past it that may repeat the last ones it
+        # counts, or hold zeros the records it counts never do; a count raised
+        # past the file's end puts the last record's zeros at the table's end:
+        # refused where the bytes read two ways.
+        yield "count bit %d" % bit, sound[:4] + flipped + sound[8:], RepairedOrRefused(fixed)
     for name, at, value in (("header size", 8, hsize), ("record size", 10, rsize)):
         for bit in range(16):
             yield "%s bit %d" % (name, bit), sound[:at] + struct.pack("<H", value ^ (1 << bit)) + sound[at + 2:], None
@@ -293,7 +297,8 @@ class Confirmation(ToolCase):
                 elif after != must_leave:
                     if after != data:
                         harmful.append(case)
-                    elif not isinstance(must_leave, RepairedOrRefused) or not last.startswith(b"  Cannot correct: "):
+                    elif not isinstance(must_leave, RepairedOrRefused) or not last.startswith(
+                            (b"  Cannot correct: ", b"  File changed since the check")):
                         refused.append(case)
                 elif last != CORRECTED:
                     harmful.append(case)
