@@ -934,7 +934,9 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     TJudgement result;
     if (header.RecordSize == 0 || fileSize < header.HeaderSize)
         return result;
+    // What the first look learned of the records guards the end the same way.
     result.Model = first.EndModel;
+    result.Forms = first.Forms;
     TPass pass(header, reader, fields, result, fileSize);
     pass.FirstKind = first.Flags.Confirmed > 0 ? 1 : first.Flags.ZeroFlags > 0 ? 2 : 0;
     std::int64_t lastData = -1;
