@@ -76,7 +76,7 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
 
 bool NewSwitchGiven(const TArguments& arguments)
 {
-    return arguments.CheckOnly || arguments.Json || arguments.UndoSwitches > 0 || arguments.NoUndo || arguments.Scan;
+    return arguments.CheckOnly || arguments.Json || arguments.UndoSwitches > 0 || arguments.NoUndo;
 }
 
 std::string UsageError(const TArguments& arguments, const TBuildNames& names)

@@ -104,7 +104,7 @@ std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const 
     object["shapes"] = Number(shapes >= 0, shapes);
     object["reason"] = Text(outcome == ocNotOpened ? facts.OpenFailure : std::string());
     // Named as the table is: in the table's folder, as the name gave it.
-    std::string folder = name.substr(0, name.size() - ShownFileName(name, OsPathSeparators()).size());
+    std::string folder = FolderOfPath(name, OsFolderSeparators());
     std::string undoPath = undo.empty() ? undo : folder + undo;
     object["undo"] = Text(undoPath);
     if (!IsUtf8(undoPath))

@@ -339,7 +339,7 @@ class Undo(ToolCase):
             with self.subTest(what):
                 self.put_keep(name, content)
                 status, out, err = self.run_tool(UNDO, name)
-                self.assertEqual((status, out), (harness.status(code), HEAD + b"  Undo file : " + name.encode() +
+                self.assertEqual((status, out), (harness.new_status(code), HEAD + b"  Undo file : " + name.encode() +
                                                  b" .. Ok\r\n\r\n" + words))
                 self.assertEqual((self.get("T.DBF"), self.get("notes.txt"), self.get(name)),
                                  (corrected, b"nothing of a table\n", content))
