@@ -170,7 +170,7 @@ class Scan(ToolCase):
         self.put("S.DBF", sound)
         status, out = self.scan(zeroed(sound, 4096, 8192), JSON, "S.DBF")
         lines = [json.loads(line) for line in out.decode().splitlines()]
-        self.assertEqual(status, harness.status(4))
+        self.assertEqual(status, harness.new_status(4))
         self.assertEqual((lines[0]["name"], lines[0]["outcome"], lines[0]["scan"]), ("S.DBF", "sound", []))
         self.assertEqual((lines[1]["name"], lines[1]["outcome"], lines[1]["scan"]), ("T.DBF", "not corrected", [
             {"first": 51, "last": 102, "what": "zeros from offset 4096 to 8192, their data lost"}]))
@@ -185,7 +185,7 @@ class Scan(ToolCase):
         self.put("B.DBF", sound)
         self.put("C.DBF", table(300, hsize=65, rsize=80, records=302))
         status, out, err = self.run_tool(CHECK, SCAN, "A.DBF", "B.DBF", "C.DBF")
-        self.assertEqual((status, err), (harness.status(4), b""))
+        self.assertEqual((status, err), (harness.new_status(4), b""))
         self.assertIn(b"  records 51 to 102: zeros from offset 4096 to 8192, their data lost\r\n\r\n" + DAMAGED +
                       b"  Open file : B.DBF .. Ok\r\n", out)
         self.assertIn(b"  File size   : 24066\r\n\r\n" + OK_LINE + b"\r\n  Open file : C.DBF", out)
@@ -209,7 +209,7 @@ class Scan(ToolCase):
     def test_an_undo_takes_no_scan(self):
         self.put("T.DBF.hdrmend-undo", b"")
         status, out, err = self.run_tool(SCAN, harness.UNDO_SWITCH, "T.DBF.hdrmend-undo")
-        self.assertEqual((status, out), (harness.status(16), HEAD + harness.USAGE))
+        self.assertEqual((status, out), (harness.new_status(16), HEAD + harness.USAGE))
         self.assertIn(b"cannot go with", err)
 
     @unittest.skipIf(harness.WINDOWS, "a POSIX terminal")

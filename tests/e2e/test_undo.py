@@ -350,7 +350,7 @@ class Undo(ToolCase):
         os.remove(self.path(NAME))
         self.put_keep("T.DBF.2" + harness.UNDO_EXTENSION, build_undo(good))
         status, out, _ = self.run_tool(UNDO, "T.DBF.2" + harness.UNDO_EXTENSION)
-        self.assertEqual((status, self.get("T.DBF")), (harness.status(1), data))
+        self.assertEqual((status, self.get("T.DBF")), (harness.new_status(1), data))
 
     @unittest.skipIf(harness.WINDOWS, "wine makes no symbolic links")
     def test_a_link_in_the_tables_place_is_not_followed(self):
@@ -362,7 +362,7 @@ class Undo(ToolCase):
         os.symlink("../elsewhere/victim.txt", self.path("here/T.DBF"))
         self.put_keep("here/" + NAME, undo_file)
         status, out, err = self.run_tool(UNDO, "here/" + NAME)
-        self.assertEqual((status, out), (harness.status(8), HEAD + b"  Undo file : here/" + NAME.encode() +
+        self.assertEqual((status, out), (harness.new_status(8), HEAD + b"  Undo file : here/" + NAME.encode() +
                                          b" .. Ok\r\n\r\n  File : T.DBF\r\n\r\n  Cannot open file\r\n"))
         self.assertEqual(err, b"hdrmend: cannot open here/T.DBF: a symbolic link, not the table itself\n")
         self.assertEqual((self.get("elsewhere/victim.txt"), self.get("here/" + NAME)), (corrected, undo_file))
@@ -384,17 +384,17 @@ class Undo(ToolCase):
                 self.assertTrue(out.endswith(b"  Ok, error corrected\r\n\r\n" + undo_note(shown)), out[-200:])
                 self.assertEqual(parse_undo(self.get("sub/" + NAME))["name"], b"T.DBF")
                 status, out, err = self.run_tool(UNDO, undo_arg)
-                self.assertEqual((status, out), (harness.status(1), undone(shown, undo_arg.encode())))
+                self.assertEqual((status, out), (harness.new_status(1), undone(shown, undo_arg.encode())))
                 self.assertEqual((self.get("sub/T.DBF"), sorted(os.listdir(self.path("sub")))), (data, ["T.DBF"]))
 
     def test_the_reasons_go_to_standard_error(self):
         status, out, err = self.run_tool(UNDO, "NONE" + harness.UNDO_EXTENSION)
-        self.assertEqual(status, harness.status(8))
+        self.assertEqual(status, harness.new_status(8))
         self.assertTrue(err.startswith(harness.COMMAND + b": cannot open NONE.hdrmend-undo: "), err)
         self.correct(table(3, records=5))
         os.rename(self.path("T.DBF"), self.path("GONE.DBF"))
         status, out, err = self.run_tool(UNDO, NAME)
-        self.assertEqual((status, out), (harness.status(8), HEAD + b"  Undo file : " + NAME.encode() +
+        self.assertEqual((status, out), (harness.new_status(8), HEAD + b"  Undo file : " + NAME.encode() +
                                          b" .. Ok\r\n\r\n  File : T.DBF\r\n\r\n  Cannot open file\r\n"))
         self.assertTrue(err.startswith(harness.COMMAND + b": cannot open T.DBF: "), err)
         self.assertTrue(err.endswith(harness.TEXT_END) and len(err) > 30, err)
