@@ -91,8 +91,17 @@ bool OsSetTableLength(TOsFile* table, std::int64_t length);
 bool OsSyncTable(TOsFile* table);               // to stable storage
 // Closes it and sets it null; null is closed already. False: the close failed.
 bool OsCloseTable(TOsFile*& table);
-// A reader over the open table, for the judge.
-TTableReader OsTableReader(TOsFile* table);
+// A reader over the open table, for the judge: the same two calls, whatever the OS.
+inline TTableReader OsTableReader(TOsFile* table)
+{
+    auto read = [](void* file, std::int64_t offset, void* buffer, std::size_t count) {
+        return OsReadTable(static_cast<TOsFile*>(file), offset, buffer, count);
+    };
+    auto ranges = [](void* file, std::int64_t from, std::int64_t to, std::vector<TByteRange>& found) {
+        return OsTableDataRanges(static_cast<TOsFile*>(file), from, to, found);
+    };
+    return TTableReader{read, ranges, table};
+}
 
 // The undo file beside the open table: created new, never over an existing
 // file (nfExists: the name is taken), written from its start to its end,

@@ -375,20 +375,6 @@ bool OsCloseTable(TOsFile*& table)
     return OsFaultAt("close") == fNone && closed;
 }
 
-static long ReadFor(void* table, std::int64_t offset, void* buffer, std::size_t count)
-{
-    return OsReadTable(static_cast<TOsFile*>(table), offset, buffer, count);
-}
-
-static bool RangesFor(void* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
-{
-    return OsTableDataRanges(static_cast<TOsFile*>(table), from, to, ranges);
-}
-
-TTableReader OsTableReader(TOsFile* table)
-{
-    return TTableReader{ReadFor, RangesFor, table};
-}
 
 // The undo file holds bytes of the table: its owner and group are the
 // table's, where the run may give them (root may; others may give a group

@@ -297,8 +297,7 @@ class Confirmation(ToolCase):
                 elif after != must_leave:
                     if after != data:
                         harmful.append(case)
-                    elif not isinstance(must_leave, RepairedOrRefused) or not last.startswith(
-                            (b"  Cannot correct: ", b"  File changed since the check")):
+                    elif not isinstance(must_leave, RepairedOrRefused) or not last.startswith(b"  Cannot correct: "):
                         refused.append(case)
                 elif last != CORRECTED:
                     harmful.append(case)
