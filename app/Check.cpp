@@ -21,14 +21,23 @@
 // Reads the header, the tail and the records. When it cannot, the report's
 // facts go to the console, then the notice that says why no verdict was
 // reached.
-static bool Inspect(TTable& table, const std::string& facts, bool endOnly = false)
+// Lines 1 to 8 of the report, the facts of the header and the length: what
+// stands on the console where no verdict was reached.
+static std::string FactsLines(const std::string& shownOut)
+{
+    TVerdict facts = JudgeTable(Header, FileSize);
+    facts.Consistent = true;
+    return BuildReport(shownOut, Header, FileSize, facts);
+}
+
+static bool Inspect(TTable& table, const std::string& shownOut, bool endOnly = false)
 {
     TTableState result = LookAtTable(table, endOnly);
     if (result == tsSame)
         return true;
     std::string why = OsErrorText();
     CloseTable(table);
-    Out(facts);
+    Out(FactsLines(shownOut));
     TableOutcome = result == tsChanged ? ocNotCorrected : ocNotOpened;
     if (result == tsChanged)
         NoteNotCorrected(ncChanged);
@@ -44,12 +53,13 @@ static void ReportSound(TTable& table, const std::string& shown, const std::stri
 {
     CloseTable(table);
     NoteVerdict(verdict);
-    Report = BuildReport(shown, Header, FileSize, verdict);
+    std::string lines = BuildReport(shownOut, Header, FileSize, verdict);
+    Report = shown == shownOut ? lines : BuildReport(shown, Header, FileSize, verdict);
     std::string success = "  Ok, no errors detected";
     TableOutcome = ocSound;
-    Out(BuildReport(shownOut, Header, FileSize, verdict) + success + LineEnd);
+    Out(lines + success + LineEnd);
     if (NoticeDialogShown(dkInformation))
-        OsShowDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
+        OutDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
 }
 
 // A length that agrees with the count is no proof: a writer that raised the
@@ -61,14 +71,11 @@ void CheckTable(TTable& table)
     std::string shown = ShownFileName(table.Path, OsPathSeparators());
     std::string shownOut = ShownFileName(OsNameForOutput(table.Path), OsPathSeparators());
     TVerdict verdict = JudgeTable(Header, FileSize);
-    TVerdict facts = verdict;
-    facts.Consistent = true;   // lines 1 to 8 only
-    std::string factsShown = BuildReport(shownOut, Header, FileSize, facts);
     if (verdict.Consistent) {
         TTableState end = LookAtEnd(table);
         if (end == tsFailed) {
             CloseTable(table);
-            Out(factsShown);
+            Out(FactsLines(shownOut));
             TableOutcome = ocNotOpened;
             ReportMessage("File read error", dkError);
             return;
@@ -77,7 +84,7 @@ void CheckTable(TTable& table)
         // stays a few reads, whatever its size.
         bool sound = end == tsSame;
         if (!sound) {
-            if (!Inspect(table, factsShown, true))
+            if (!Inspect(table, shownOut, true))
                 return;
             sound = !EndInDoubt(table.Evidence.Records, Header);
         }
@@ -97,7 +104,7 @@ void CheckTable(TTable& table)
             return;
         }
     }
-    if (!Inspect(table, factsShown) || !ScanIfAsked(table, factsShown))
+    if (!Inspect(table, shownOut) || !ScanIfAsked(table, FactsLines(shownOut)))
         return;
     const TJudgement& judged = table.Evidence.Records;
     bool agreed = verdict.Consistent;

@@ -1,5 +1,10 @@
-// Console text goes out unbuffered, one platform write per statement, so that
-// it shows at once and a failure is met exactly where it happens.
+// On a terminal, console text goes out unbuffered, one platform write per
+// statement, so that it shows at once. Where nobody watches it appear (a file,
+// a pipe) a table's lines are held and go out in one write: at the end of the
+// table, and before anything that waits for the user, writes the table or
+// writes to standard error, so that a log keeps the order and a failed write
+// still stops the run before the table is touched. A folder of tables then
+// costs one write each, not four.
 #include "Console.h"
 
 #include "../platform/Platform.h"
@@ -14,25 +19,71 @@ static std::string Written;
 
 bool JsonOutput = false;
 
+static std::string Held;
+
+static bool Holding()
+{
+    static const bool holding = !OsOutputIsTerminal();
+    return holding;
+}
+
+static void Write(const std::string& text)
+{
+    if (!OsWriteOut(text.data(), text.size()))
+        throw TOutputFault();
+}
+
+void OutFlush()
+{
+    if (Held.empty())
+        return;
+    // Emptied whatever the write did: a failed write ends the run, and
+    // nothing of it may be tried again on the way out.
+    bool written = OsWriteOut(Held.data(), Held.size());
+    Held.clear();
+    if (!written)
+        throw TOutputFault();
+}
+
 void OutJson(const std::string& line)
 {
-    if (!OsWriteOut(line.data(), line.size()))
-        throw TOutputFault();
+    OutFlush();
+    Write(line);
 }
 
 void Out(const std::string& text)
 {
     if (JsonOutput)
         return;
-    if (!OsWriteOut(text.data(), text.size()))
-        throw TOutputFault();
-    Written = (Written + text).substr(Written.size() + text.size() > 4 ? Written.size() + text.size() - 4 : 0);
+    if (Holding())
+        Held += text;
+    else
+        Write(text);
+    if (text.size() >= 4)
+        Written.assign(text, text.size() - 4, 4);
+    else {
+        Written += text;
+        if (Written.size() > 4)
+            Written.erase(0, Written.size() - 4);
+    }
 }
 
 void OutProgress(const std::string& text)
 {
-    if (!OsWriteOut(text.data(), text.size()))
-        throw TOutputFault();
+    OutFlush();
+    Write(text);
+}
+
+void OutError(const std::string& line)
+{
+    OutFlush();
+    OsWriteError(line);
+}
+
+TDialogAnswer OutDialog(const std::string& text, TDialogKind kind, TDialogButtons buttons)
+{
+    OutFlush();
+    return OsShowDialog(text, kind, buttons);
 }
 
 bool OutEndsInEmptyLine()

@@ -3,6 +3,8 @@
 // catches, so the platform is still shut down on the way out.
 #pragma once
 
+#include "../platform/Platform.h"
+
 #include <string>
 
 struct TOutputFault {};
@@ -10,6 +12,12 @@ struct TOutputFault {};
 extern const char* const LineEnd;   // CR LF on every platform
 
 void Out(const std::string& text);
+// Writes what Out holds (output that is no terminal): at the end of each
+// table and of the run, and before the table is written.
+void OutFlush();
+// A line on standard error, and a dialog, after what Out holds.
+void OutError(const std::string& line);
+TDialogAnswer OutDialog(const std::string& text, TDialogKind kind, TDialogButtons buttons);
 // A progress line on a terminal, drawn over itself with CR: checked like Out,
 // but no part of the output that the run's parts are set apart by.
 void OutProgress(const std::string& text);

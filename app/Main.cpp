@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     bool outputFailed = false;
     try {
         RunTool();
+        OutFlush();
     } catch (const TOutputFault&) {
         // The user may not have seen the outcome: say what became of the table.
         OsWriteError(OutputFaultLine(TableChange) + OsBuildNames().TextLineEnd);

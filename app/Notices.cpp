@@ -29,14 +29,14 @@ void ReportMessage(const std::string& message, TDialogKind kind)
         return;
     Out(NoticeLine(message));
     if (NoticeDialogShown(kind))
-        OsShowDialog(message, kind, dbOk);
+        OutDialog(message, kind, dbOk);
 }
 
 void ReportMessage(const std::string& message, TDialogKind kind, const std::string& tablePath)
 {
     Out(NoticeLine(message));
     if (NoticeDialogShown(kind))
-        OsShowDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
+        OutDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
                      dbOk);
 }
 
@@ -44,6 +44,6 @@ void TellWhy(const char* doing, const std::string& path, const std::string& why)
 {
     Facts.OpenFailure = why;
     const TBuildNames& names = OsBuildNames();
-    OsWriteError(std::string(names.Command) + ": cannot " + doing + " " + OsNameForOutput(path) + ": " + why +
+    OutError(std::string(names.Command) + ": cannot " + doing + " " + OsNameForOutput(path) + ": " + why +
                  names.TextLineEnd);
 }

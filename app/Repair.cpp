@@ -215,7 +215,7 @@ static bool AskAndReopen(TTable& table)
     // "All" answers Yes here and for every table after it, as /F would.
     if (TablesLeft > 0)
         buttons = buttons == dbYesNo ? dbYesNoAll : dbYesNoAllNoFirst;
-    TDialogAnswer answer = OsShowDialog(Report + "  Correct this error?", dkWarning, buttons);
+    TDialogAnswer answer = OutDialog(Report + "  Correct this error?", dkWarning, buttons);
     if (answer == daAll) {
         ForceFix = true;
         answer = daYes;
@@ -261,6 +261,9 @@ void RepairHeader(TTable& table, const TRepairPlan& plan)
         return;
     if (!StillAsChecked(table, plan, asked))
         return;
+    // The report stands where the user reads it before the first byte is
+    // written: should it fail to, the table stays as it was.
+    OutFlush();
     if (!KeepUndo(table, plan))
         return;
     TableChange = tcStarted;

@@ -4,6 +4,7 @@
 
 #include "Console.h"
 
+#include <charconv>
 #include <cstring>
 
 std::string Report;
@@ -28,28 +29,54 @@ static int ShownYear(int year)
     return year >= 101 && year <= 199 ? year + 1900 : year;
 }
 
+// Built in one string with one allocation: a folder run builds a report for
+// every table.
 std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
                         std::int64_t fileSize, const TVerdict& verdict)
 {
-    using std::to_string;
+    std::string text;
+    text.reserve(256 + shownName.size());
+    auto number = [&text](std::int64_t value) {
+        char digits[24];
+        std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+        text.append(digits, end.ptr);
+    };
+    auto line = [&text, &number](const char* label, std::int64_t value) {
+        text += label;
+        number(value);
+        text += LineEnd;
+    };
     bool dateValid = header.Month >= 1 && header.Month <= 12 && header.Day >= 1 && header.Day <= 31;
-    std::string text = "  File : " + shownName + LineEnd;
-    text += "  Type : " + to_string(header.Version) + LineEnd;
-    text += "  Last update : " + to_string(header.Day) + "/" + to_string(header.Month) + "/" +
-            to_string(ShownYear(header.Year)) + (dateValid ? "" : "  -  Error") + LineEnd;
-    text += "  Record count: " + to_string(header.RecordCount) + LineEnd;
-    text += "  Header size : " + to_string(header.HeaderSize) + LineEnd;
-    text += "  Record size : " + to_string(header.RecordSize) + LineEnd;
-    text += "  File size   : " + to_string(fileSize) + LineEnd;
+    text += "  File : ";
+    text += shownName;
+    text += LineEnd;
+    line("  Type : ", header.Version);
+    text += "  Last update : ";
+    number(header.Day);
+    text += '/';
+    number(header.Month);
+    text += '/';
+    number(ShownYear(header.Year));
+    if (!dateValid)
+        text += "  -  Error";
+    text += LineEnd;
+    line("  Record count: ", header.RecordCount);
+    line("  Header size : ", header.HeaderSize);
+    line("  Record size : ", header.RecordSize);
+    line("  File size   : ", fileSize);
     text += LineEnd;
     if (verdict.Consistent)
         return text;
-    text += std::string("  Error :") + LineEnd;
-    text += "  Number of the records specified in the header: " + to_string(header.RecordCount) + LineEnd;
+    text += "  Error :";
+    text += LineEnd;
+    line("  Number of the records specified in the header: ", header.RecordCount);
     text += "  Real number of the records: ";
-    if (verdict.Countable)
-        text += to_string(verdict.RealCount) + "(+" + to_string(verdict.Remainder) + " bytes)";
-    else
+    if (verdict.Countable) {
+        number(verdict.RealCount);
+        text += "(+";
+        number(verdict.Remainder);
+        text += " bytes)";
+    } else
         text += "cannot be counted, the record size is 0";
     text += LineEnd;
     text += LineEnd;

@@ -49,20 +49,22 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
         // the system could be asked about.
         if (OsIsPattern(path)) {
             Facts.OpenFailure = "no file matches";
-            OsWriteError(std::string(OsBuildNames().Command) + ": no file matches " + shownPath +
+            OutError(std::string(OsBuildNames().Command) + ": no file matches " + shownPath +
                          OsBuildNames().TextLineEnd);
         } else
             TellWhy("open", path, OsOpenFailure());
         return false;
     }
-    unsigned char bytes[DbfHeaderBytes];
     std::int64_t length = 0;
     // The length comes from the same open file as the header, so the report
     // describes one file at one moment. Only reading so far: a failed close
     // cannot hurt the table.
-    long got = OsReadTable(table.File, 0, bytes, sizeof bytes);
-    bool read = got == DbfHeaderBytes && OsTableLength(table.File, length);
-    if (!read) {
+    bool measured = OsTableLength(table.File, length);
+    std::vector<unsigned char> bytes(measured && length > DbfHeaderBytes && length <= SmallTableBytes
+                                         ? static_cast<std::size_t>(length)
+                                         : DbfHeaderBytes);
+    long got = measured ? OsReadTable(table.File, 0, bytes.data(), bytes.size()) : -1;
+    if (!measured || got < DbfHeaderBytes) {
         // Asked before the close, which may set the system's error anew.
         std::string why = got >= 0 && got < DbfHeaderBytes
                               ? "the file is " + std::to_string(got) + " bytes long, too short for a table's header"
@@ -73,7 +75,9 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
         TellWhy("read", path, why);
         return false;
     }
-    Header = DecodeHeader(bytes);
+    Header = DecodeHeader(bytes.data());
+    if (got == length)
+        table.SmallWhole.swap(bytes);
     FileSize = length;
     Facts.HeaderRead = true;
     Facts.HeaderCount = Header.RecordCount;
@@ -90,8 +94,10 @@ static void CheckOne(const std::string& path)
     TTable table;
     if (ReadHeaderPrefix(path, table))
         CheckTable(table);
-    for (const std::string& name : LaterNames[path])
-        Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
+    auto later = LaterNames.find(path);
+    if (later != LaterNames.end())
+        for (const std::string& name : later->second)
+            Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
 }
 
 // A table named twice (T.DBF ./T.DBF, a link to it) is one table: checked
@@ -142,7 +148,7 @@ void RunTool()
     // error (with --json a usage error always has its words), and no dialog.
     if (usage && arguments.Json) {
         OutJson(JsonUsageLine(error, ExitStatus(RunBits, false, StatusPerOutcome)));
-        OsWriteError(errorLine);
+        OutError(errorLine);
         return;
     }
     JsonOutput = arguments.Json;
@@ -152,8 +158,8 @@ void RunTool()
         Out(UsageConsoleText());
         // Before the dialog, so that it stands on the console while the dialog waits.
         if (!error.empty())
-            OsWriteError(errorLine);
-        OsShowDialog(UsageDialogText(), dkInformation, dbOk);
+            OutError(errorLine);
+        OutDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
     ForceFix = arguments.Force;

@@ -118,6 +118,6 @@ void EndWithFindings()
     Out(NoticeLine(words));
     // The dialog shows the report with the findings, as the question does.
     if (NoticeDialogShown(dkWarning))
-        OsShowDialog(Report + NoticeLine(words), dkWarning, dbOk);
+        OutDialog(Report + NoticeLine(words), dkWarning, dbOk);
     Out(LineEnd);
 }

@@ -97,7 +97,10 @@ TTableState LookAtEnd(const TTable& table)
     std::int64_t from = std::max<std::int64_t>(Header.HeaderSize, FileSize - 1 - Header.RecordSize);
     if (Header.RecordCount == 0)
         from = FileSize - 1;
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(FileSize - from));
+    std::size_t count = static_cast<std::size_t>(FileSize - from);
+    if (static_cast<std::int64_t>(table.SmallWhole.size()) == FileSize)
+        return EndLooksWhole(table.SmallWhole.data() + from, count) ? tsSame : tsChanged;
+    std::vector<unsigned char> bytes(count);
     if (OsReadTable(table.File, from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
         return tsFailed;
     return EndLooksWhole(bytes.data(), bytes.size()) ? tsSame : tsChanged;

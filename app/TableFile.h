@@ -29,6 +29,9 @@ struct TTable {
     TFileIdentity Identity = {};
     // From offset 0: the header, and past it as far as a field list may reach.
     std::vector<unsigned char> HeaderBytes;
+    // A table of at most SmallTableBytes, as the first read found it whole;
+    // empty for a larger one.
+    std::vector<unsigned char> SmallWhole;
     TEvidence Evidence;
 
     TTable() = default;
@@ -42,6 +45,10 @@ struct TTable {
 // What a look at the open table found: the file as checked, another file or
 // other bytes, or no answer from the system.
 enum TTableState { tsSame, tsChanged, tsFailed };
+
+// A table this small is read whole by the first read: the end that the check
+// looks at next comes with the header, one read for a small table.
+const std::int64_t SmallTableBytes = 4096;
 
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is; checkOnly: for reading, unlocked.

@@ -77,6 +77,7 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
         outcomes.push_back(TableOutcome);
         if (JsonOutput)
             OutJson(JsonTableLine(path, TableOutcome, Facts, SizeAfter(path), shapes, UndoKept));
+        OutFlush();
     }
     if (JsonOutput) {
         OutJson(JsonSummaryLine(outcomes, ExitStatus(RunBits, false, StatusPerOutcome)));

@@ -82,7 +82,7 @@ void Notice(TTableOutcome outcome, const std::string& text)
 void SayWhy(const std::string& action, const std::string& path, const std::string& reason, const char* more = "")
 {
     const TBuildNames& names = OsBuildNames();
-    OsWriteError(std::string(names.Command) + ": " + action + " " + OsNameForOutput(path) + ": " + reason + more +
+    OutError(std::string(names.Command) + ": " + action + " " + OsNameForOutput(path) + ": " + reason + more +
                  names.TextLineEnd);
 }
 
@@ -178,6 +178,7 @@ void UndoCorrection(const std::string& undoPath)
         Notice(fit.Kind == umReadFailed ? ocNotOpened : ocRefused, words);
         return;
     }
+    OutFlush();
     TableChange = tcStarted;
     TableOutcome = ocWriteFailed;
     const char* failure = nullptr;

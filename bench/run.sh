@@ -250,6 +250,55 @@ print("|---|---:|---|---:|")
 print("| --scan of the 1 GiB table | %.2f | within 1.3x dd | %.2f |" % (t["scan"], t["scan"] / t["dd"]))
 print("| dd bs=1M over the 1 GiB table | %.2f | | |" % t["dd"])
 PY
+# A folder after a power cut: 2,000 sound tables in one run, beside the floor
+# loop (bench/floor_folder.c) that opens, locks, reads 32 bytes, takes the
+# length and writes a line for each. Two sizes: tables of 1 KiB, read whole
+# by one read, and of 10 KiB, whose last record is a read of its own.
+gcc -O2 -o "$work/floor_folder" bench/floor_folder.c
+/usr/bin/python3 - "$work" <<'PY'
+import os, struct, sys
+work = sys.argv[1]
+hsize, rsize = 65, 100
+for size, count in (("1k", 10), ("10k", 100)):
+    folder = os.path.join(work, "folder-" + size)
+    os.mkdir(folder)
+    head = struct.pack("<BBBBiHH", 3, 126, 12, 15, count, hsize, rsize) + b"\0" * 20
+    head += b"NAME".ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([rsize - 1, 0]) + b"\0" * 14 + b"\r"
+    body = (b" " + b"x" * (rsize - 1)) * count + b"\x1a"
+    for i in range(2000):
+        with open(os.path.join(folder, "T%04d.DBF" % i), "wb") as f:
+            f.write(head + body)
+PY
+for size in 1k 10k; do
+  names=$(cd "$work/folder-$size" && echo T*.DBF)
+  for row in "hdrmend|$root/build-bench/hdrmend $names" "floor|$work/floor_folder $names"; do
+    name=${row%%|*}
+    (cd "$work/folder-$size" &&
+      hyperfine -i -N --warmup 3 --runs 30 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1)
+    /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], sys.argv[3], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
+      "$work/h.json" "$size" "$name" >> "$work/folder.tsv"
+  done
+  calls=$(cd "$work/folder-$size" && strace -c -o "$work/s.txt" $root/build-bench/hdrmend $names >/dev/null 2>&1; awk '/ total$/ {print $4}' "$work/s.txt")
+  floor_calls=$(cd "$work/folder-$size" && strace -c -o "$work/s.txt" "$work/floor_folder" $names >/dev/null 2>&1; awk '/ total$/ {print $4}' "$work/s.txt")
+  echo "$size calls $calls $floor_calls" >> "$work/folder-calls.tsv"
+done
+/usr/bin/python3 - "$work/folder.tsv" "$work/folder-calls.tsv" >> "$out" <<'PY'
+import sys
+t = {(s, n): float(v) for s, n, v in (l.split() for l in open(sys.argv[1]).read().splitlines())}
+c = {s: (int(a), int(b)) for s, _, a, b in (l.split() for l in open(sys.argv[2]).read().splitlines())}
+print()
+print("## A folder of tables")
+print()
+print("2,000 sound tables named in one run (no terminal, so nobody is asked),")
+print("beside the floor loop that opens each, locks it, reads 32 bytes, takes")
+print("its length and writes one line. System calls for the whole run.")
+print()
+print("| tables | hdrmend (ms) | floor (ms) | ratio | target | calls | floor's calls |")
+print("|---|---:|---:|---:|---|---:|---:|")
+for size, words in (("1k", "2,000 of 1 KiB"), ("10k", "2,000 of 10 KiB")):
+    h, f = t[(size, "hdrmend")], t[(size, "floor")]
+    print("| %s | %.1f | %.1f | %.2f | within 1.3x | %d | %d |" % (words, h, f, h / f, c[size][0], c[size][1]))
+PY
 cat >> "$out" <<'MD'
 
 ## Notes

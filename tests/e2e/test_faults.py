@@ -98,16 +98,13 @@ CASES = [
      header(4) + DAMAGED[12:END] + b"\x1a" + DAMAGED[END + 1:], None),
     ("sync@2", 0, notice(b"File write error") + NOTE, REPAIRED, None),
     ("close@1", 0, notice(b"File write error") + NOTE, REPAIRED, None),
-    # Standard output failing: at the banner, at the report (before any change
-    # to the table), at the success notice and at the last empty line (after
-    # the changes, which stay complete). Standard error says which.
+    # Standard output failing. Output that is no terminal is held: the banner
+    # and the report go out in one write before any change to the table, the
+    # success notice and the undo note in one at the table's end (after the
+    # changes, which stay complete). Standard error says which.
     ("out@1", 1, b"", DAMAGED, UNCHANGED),
-    ("out@2", 1, HEAD, DAMAGED, UNCHANGED),
-    ("out@4", 1, HEAD + opened(b"T.DBF"), DAMAGED, UNCHANGED),
-    ("out@5", 1, MISMATCH, REPAIRED, CORRECTED),
-    ("out@6", 1, notice(b"Ok, error corrected"), REPAIRED, CORRECTED),
-    ("out@7", 1, notice(b"Ok, error corrected") + b"\r\n", REPAIRED, CORRECTED),
-    ("write@2,out@5", 1, MISMATCH, header(4) + DAMAGED[12:], b"did not finish"),
+    ("out@2", 1, MISMATCH, REPAIRED, CORRECTED),
+    ("write@2,out@2", 1, MISMATCH, header(4) + DAMAGED[12:], b"did not finish"),
     (None, 0, notice(b"Ok, error corrected") + b"\r\n" + NOTE, REPAIRED, None),
 ]
 # POSIX locks the table apart from opening it: a lock held by another program
@@ -219,9 +216,9 @@ class Faults(ToolCase):
         # the fault line would go over its header. Standard output closed: the
         # report goes nowhere, but nothing else reaches the table either.
         # (descriptors closed, fault, exit status, table afterwards)
-        cases = [((2,), "out@5", 9, REPAIRED), ((2,), "write@2,out@5", 12, header(4) + DAMAGED[12:]),
-                 ((1,), "out@5", 9, REPAIRED), ((1,), None, 1, REPAIRED),
-                 ((1, 2), "out@4", 8, DAMAGED), ((1, 2), "out@6", 9, REPAIRED)]
+        cases = [((2,), "out@2", 9, REPAIRED), ((2,), "write@2,out@2", 12, header(4) + DAMAGED[12:]),
+                 ((1,), "out@2", 9, REPAIRED), ((1,), None, 1, REPAIRED),
+                 ((1, 2), "out@1", 8, DAMAGED), ((1, 2), "out@2", 9, REPAIRED)]
         for closed, fault, status, after in cases:
             with self.subTest(closed=closed, fault=fault):
                 self.put("T.DBF", DAMAGED)
@@ -288,8 +285,9 @@ class Faults(ToolCase):
 
     def test_faults_on_the_usage_and_success_paths(self):
         self.put("OK.DBF", table(2))
-        # The usage is bit 16 whether or not its output failed.
-        cases = [([], "out@2", HEAD, 16 | 8), (["OK.DBF", "/F"], "out@4", HEAD + opened(b"OK.DBF"), 8)]
+        # The usage is bit 16 whether or not its output failed. Each goes out
+        # in one write, the usage before its dialog, the sound table's at its end.
+        cases = [([], "out@1", b"", 16 | 8), (["OK.DBF", "/F"], "out@1", b"", 8)]
         for args, fault, out, posix in cases:
             with self.subTest(fault=fault):
                 status, got, err = self.run_tool(*args, env={"HDRMEND_FAULT": fault})

@@ -381,7 +381,9 @@ class FailedOutput(ToolCase):
             (["T.DBF", "/F"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end),
             (["T.DBF"], 1 if harness.WINDOWS else 8, failed + b"; the table was left unchanged" + end),
             # The switches the first versions had not: fsck's status in both builds.
-            (["/N" if harness.WINDOWS else "-n", "T.DBF"], 8, failed + b"; the table was left unchanged" + end)]
+            # Output that is no terminal goes out at the table's end: the
+            # check is done, its damage left (4) beside the failed output (8).
+            (["/N" if harness.WINDOWS else "-n", "T.DBF"], 12, failed + b"; the table was left unchanged" + end)]
         for args, expected_status, expected in cases:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
