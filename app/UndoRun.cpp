@@ -115,7 +115,9 @@ std::string WordsFor(const TUndoFit& fit)
 void UndoCorrection(const std::string& undoPath)
 {
     const char* separators = OsFolderSeparators();
-    std::string undoName = ShownFileName(undoPath, separators);
+    // The table's name is read from the undo file's own: from its long name,
+    // where the user gave the short one that redirected output may show.
+    std::string undoName = ShownFileName(OsLongName(undoPath), separators);
     std::string shownUndo = OsNameForOutput(ShownFileName(undoPath, OsPathSeparators()));
     Out("  Undo file : " + OsNameForOutput(undoPath) + " .. ");
     std::vector<unsigned char> bytes;

@@ -129,6 +129,10 @@ std::string OsErrorText();
 // and its length. False when it is not a regular file or cannot be read.
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length);
 
+// The path with its last name as the folder holds it: on Windows the long
+// name of a short (8.3) one; the path as given where it names nothing.
+std::string OsLongName(const std::string& path);
+
 // The names in a folder ("" is the current one), files and others alike.
 // False when it cannot be listed.
 bool OsListFolder(const std::string& folder, std::vector<std::string>& names);

@@ -118,6 +118,11 @@ std::string OsNameForOutput(const std::string& name)
     return name;
 }
 
+std::string OsLongName(const std::string& path)
+{
+    return path;
+}
+
 void OsWriteError(const std::string& text)
 {
     ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());

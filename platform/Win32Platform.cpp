@@ -196,6 +196,24 @@ std::string OsNameForOutput(const std::string& name)
     return length > 0 && !stillLacking ? shortText : text;
 }
 
+std::string OsLongName(const std::string& path)
+{
+    std::wstring wide = Wide(path, CP_UTF8);
+    DWORD length = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    if (length == 0)
+        return path;
+    std::wstring longName(length, L'\0');
+    length = GetLongPathNameW(wide.c_str(), &longName[0], length);
+    if (length == 0 || length >= longName.size())
+        return path;
+    longName.resize(length);
+    // Only the last name is taken: the folders stay as the user wrote them.
+    std::size_t cut = longName.find_last_of(L"\\/:");
+    std::size_t given = path.find_last_of("\\/:");
+    std::string folder = given == std::string::npos ? std::string() : path.substr(0, given + 1);
+    return folder + Narrow(cut == std::wstring::npos ? longName : longName.substr(cut + 1), CP_UTF8, 0, nullptr, nullptr);
+}
+
 void OsWriteError(const std::string& text)
 {
     if (StdErr != INVALID_HANDLE_VALUE)

@@ -225,8 +225,8 @@ class WindowsNames(ToolCase):
     def test_redirected_output_is_code_page_437_names_too(self):
         # The banner's box is code page 437 by its bytes: the names beside it
         # are too, so that one code page reads the whole file. A name 437
-        # cannot show is named by its short name, the undo file's too; the
-        # table's works as a name, the undo file is taken back by its own.
+        # cannot show is named by its short name, the undo file's too; both
+        # work as names: the undo file is taken back by the name the note gives.
         self.put("M\u00fcller.DBF", table(3))
         self.put("\u65e5\u672c\u8a9e.DBF", table(3, records=5))
         status, out, err = self.run_tool("M\u00fcller.DBF", "\u65e5\u672c\u8a9e.DBF", "/F", env=self.UTF8)
@@ -238,7 +238,7 @@ class WindowsNames(ToolCase):
             self.assertTrue(name.isascii() and b"?" not in name and b"~" in name, name)
         self.assertIn(b"  File : " + shown + b"\r\n", out)
         self.assertIn(b"  Ok, error corrected\r\n\r\n  Note: " + undo + b" keeps what the correction removed\r\n", out)
-        self.assertEqual(self.run_tool("/U", "\u65e5\u672c\u8a9e.DBF" + harness.UNDO_EXTENSION, env=self.UTF8)[0], 1)
+        self.assertEqual(self.run_tool("/U", undo.decode(), env=self.UTF8)[0], 1)
         self.assertEqual(self.get("\u65e5\u672c\u8a9e.DBF"), table(3, records=5))
 
     def test_names_outside_the_code_page_and_beyond_260_characters(self):
