@@ -37,7 +37,7 @@ void ReportMessage(const std::string& message, TDialogKind kind, const std::stri
     Out(NoticeLine(message));
     if (NoticeDialogShown(kind))
         OutDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
-                     dbOk);
+                  dbOk);
 }
 
 void TellWhy(const char* doing, const std::string& path, const std::string& why)
@@ -45,5 +45,5 @@ void TellWhy(const char* doing, const std::string& path, const std::string& why)
     Facts.OpenFailure = why;
     const TBuildNames& names = OsBuildNames();
     OutError(std::string(names.Command) + ": cannot " + doing + " " + OsNameForOutput(path) + ": " + why +
-                 names.TextLineEnd);
+             names.TextLineEnd);
 }

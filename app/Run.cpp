@@ -50,7 +50,7 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
         if (OsIsPattern(path)) {
             Facts.OpenFailure = "no file matches";
             OutError(std::string(OsBuildNames().Command) + ": no file matches " + shownPath +
-                         OsBuildNames().TextLineEnd);
+                     OsBuildNames().TextLineEnd);
         } else
             TellWhy("open", path, OsOpenFailure());
         return false;

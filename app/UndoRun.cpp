@@ -83,7 +83,7 @@ void SayWhy(const std::string& action, const std::string& path, const std::strin
 {
     const TBuildNames& names = OsBuildNames();
     OutError(std::string(names.Command) + ": " + action + " " + OsNameForOutput(path) + ": " + reason + more +
-                 names.TextLineEnd);
+             names.TextLineEnd);
 }
 
 // A name from inside an undo file goes into the report only when it has
