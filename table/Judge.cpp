@@ -48,14 +48,27 @@ std::int64_t ZerosFrom(const unsigned char* slot, std::int64_t length)
     return std::max<std::int64_t>(length, 1);
 }
 
+// A real flag followed by nothing but 0x00, in a table whose fields are
+// known: a record whose values are all NULs (R's missing text, the empty
+// values of writers that pad with NULs) or one whose data never reached the
+// disk. As for any record's closing zeros, the judge of zero runs tells
+// which from the fields, or refuses where both remain; the slot is never
+// dropped unseen.
+bool FlagThenZeros(const unsigned char* slot, std::int64_t length, bool fieldsKnown)
+{
+    return fieldsKnown && RealFlag(slot[0]) &&
+           std::memchr(slot + 1, 0x1A, static_cast<std::size_t>(length - 1)) == nullptr;
+}
+
 // The one rule of a slot that holds no record: its bytes after the flag are
-// all 0x00 or 0x1A, and its flag is no real one where zeros may be a record.
-// A record without fields is its flag alone: 0x00 or 0x1A there is no flag.
-bool HoldsNoRecord(const unsigned char* slot, std::int64_t length, bool zerosMayBeRecord)
+// all 0x00 or 0x1A, and its flag is no real one where zeros may be a record
+// or where the fields judge the zeros it holds. A record without fields is
+// its flag alone: 0x00 or 0x1A there is no flag.
+bool HoldsNoRecord(const unsigned char* slot, std::int64_t length, bool zerosMayBeRecord, bool fieldsKnown)
 {
     if (length == 1)
         return Filler(slot[0]);
-    if (zerosMayBeRecord && RealFlag(slot[0]))
+    if ((zerosMayBeRecord && RealFlag(slot[0])) || FlagThenZeros(slot, length, fieldsKnown))
         return false;
     return DataEnd(slot, length) == 1;
 }
@@ -100,7 +113,7 @@ bool AllZero(const unsigned char* bytes)
 // The offset in the buffer of the last byte that makes its slot hold data
 // (HoldsNoRecord, read backward); -1 when every slot in it holds none.
 std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize,
-                          bool zerosMayBeRecord)
+                          bool zerosMayBeRecord, bool fieldsKnown)
 {
     std::int64_t at = length;
     while (at > 0) {
@@ -110,7 +123,8 @@ std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::
         }
         at--;
         bool flag = at % recordSize == 0 && recordSize > 1;
-        if (flag ? zerosMayBeRecord && RealFlag(bytes[at]) : !Filler(bytes[at]))
+        if (flag ? (zerosMayBeRecord && RealFlag(bytes[at])) || FlagThenZeros(bytes + at, recordSize, fieldsKnown)
+                 : !Filler(bytes[at]))
             return at;
     }
     return -1;
@@ -376,7 +390,7 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
                 pass.Result.Model.Records++;
                 continue;
             }
-            if (!HoldsNoRecord(slot, size, zerosAreValues))
+            if (!HoldsNoRecord(slot, size, zerosAreValues, pass.Fields.Found))
                 JudgeSlot(pass, slot, size, index, size > 1);
         }
         from += count;
@@ -407,7 +421,7 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
             long got = pass.Reader.ReadAt(pass.SlotOffset(first), pass.Buffer.data(), pass.Buffer.size());
             if (got != static_cast<long>(pass.Buffer.size()))
                 return false;
-            std::int64_t at = LastDataByte(pass.Buffer.data(), count * size, size, zeros);
+            std::int64_t at = LastDataByte(pass.Buffer.data(), count * size, size, zeros, pass.Fields.Found);
             if (at >= 0) {
                 last = first + at / size;
                 return true;
@@ -455,13 +469,17 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
     const TRecordModel& model = pass.Result.Model;
     bool values = pass.Fields.Found, denied = false;
     if (pass.Fields.Found)
-        EachField(pass, from, to, [&](std::size_t f, std::int64_t, std::int64_t end) {
+        EachField(pass, from, to, [&](std::size_t f, std::int64_t begin, std::int64_t end) {
             bool known = f < pass.Fields.All.size();
             const TFieldHabit& habit = model.Habits[f];
             if ((known && !TextField(pass.Fields.All[f])) || habit.Binary)
                 return;
-            // Zeros to the field's end, after its data or in place of it.
-            if (to >= end && (habit.AllZeros || habit.ZeroPadded))
+            // Zeros to the field's end: after its data where its values are
+            // padded with zeros, in place of it where its values are empty as
+            // zeros. A field of zeros that the records never leave empty so
+            // may be a value the records have not shown yet, or bytes never
+            // written: which, the rest of the run tells.
+            if (to >= end && (habit.AllZeros || (habit.ZeroPadded && from > begin)))
                 return;
             values = false;
             denied = denied || model.Records > 0;
@@ -659,7 +677,7 @@ bool LookPastCount(TPass& pass, std::int64_t from, std::int64_t lastData)
                 // it were packed or zapped away, not forgotten.
                 if (index == pass.Vouched && slot[0] == 0x1A && pass.Size > 1)
                     pass.Result.EndMarkAhead = true;
-                if (HoldsNoRecord(slot, size, pass.Result.Model.ZerosMayBeRecord))
+                if (HoldsNoRecord(slot, size, pass.Result.Model.ZerosMayBeRecord, pass.Fields.Found))
                     Refuse(pass, rfEmptyBeforeRecords, index, pass.SlotOffset(index));
                 else
                     JudgePastCount(pass, slot, index, lastData);

@@ -89,13 +89,11 @@ class Repair(ToolCase):
         # header counts. (name, header's count, records, bytes after them,
         # count shown, remainder shown, count after the repair)
         zero, pad = b"\0" * 72, b"\x1a" * 72
-        flag_only = b" " + b"\0" * 71
         cases = [
             ("three slots of zeros and a zero byte", 1250, 1250, b"\x1a" + zero * 3, 1250, 216, 1250),
             ("three slots of zeros and a zero byte, end byte lost", 1250, 1250, zero * 3 + b"\0", 1250, 216, 1250),
             ("0x1A padding to a 128-byte block", 1250, 1250, b"\x1a" * 127, 1250, 126, 1250),
             ("zeros to a 512-byte sector", 1250, 1250, b"\x1a" + b"\0" * 333, 1250, 333, 1250),
-            ("only the flag bytes reached the disk", 1250, 1250, flag_only * 2 + b"\0", 1250, 144, 1250),
             ("appended records, then zeros", 1250, 1252, b"\x1a" + zero * 2, 1252, 144, 1252),
             ("blank record of spaces is a record", 1250, 1250, b" " * 72 + b"\x1a", 1251, 0, 1251),
             # The count raised over slots whose data never reached the disk.
@@ -111,6 +109,40 @@ class Repair(ToolCase):
                 self.assertEqual(self.get("T.DBF"), header(after) + data[12:end] + b"\x1a")
                 _, out, _ = self.run_tool("T.DBF", "/F")
                 self.assertTrue(out.endswith(OK_LINE))
+
+    def test_a_flag_then_zeros_is_judged_as_a_record(self):
+        # A real flag and nothing but NULs after it: R writes a missing text
+        # as NULs, so a row of missing texts is just that; so is a record
+        # whose data never reached the disk. Where the table's records never
+        # hold such NULs both readings remain: refused, nothing cut. Where no
+        # record says anything (the only row), it is a record.
+        # R's write.dbf: two text fields, no end mark after the records.
+        def r_table(rows, count):
+            head = struct.pack("<BBBBiHH", 3, 95, 7, 26, count, 97, 24) + b"\0" * 20
+            for name, length in ((b"NAME", 11), (b"TOWN", 12)):
+                head += name.ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([length, 0]) + b"\0" * 14
+            return head[:64] + head[64:96] + b"\r" + b"".join(rows)
+        missing = b" " + b"\0" * 23
+        named = [b" " + b"alpha".ljust(11) + b"x".ljust(12), b" " + b"beta".ljust(11) + b"y".ljust(12)]
+        # (case, the file, its refusal or None, the file after)
+        cases = [
+            ("a row of missing texts after two, as R wrote it", r_table(named + [missing], 3),
+             b"record 3 at offset 145, at the table's end, reads two ways", None),
+            ("the same, its count one short", r_table(named + [missing], 2),
+             b"record 3 at offset 145, at the table's end, reads two ways", None),
+            ("only the flag bytes reached the disk", table(1250, records=1250, tail=(b" " + b"\0" * 71) * 2 + b"\0"),
+             b"record 1251 at offset 90193, at the table's end, reads two ways", None),
+            ("the only row, missing texts", r_table([missing], 1), None, r_table([missing], 1) + b"\x1a"),
+        ]
+        for name, data, refusal, after in cases:
+            with self.subTest(name):
+                status, out, _ = self.repair(data)
+                if refusal:
+                    self.assertIn(b"  Cannot correct: " + refusal, out)
+                    self.assertEqual(self.get("T.DBF"), data)
+                else:
+                    self.assertTrue(out.endswith(CORRECTED), out[-200:])
+                    self.assertEqual(self.get("T.DBF"), after)
 
     def test_a_record_of_binary_zeros_is_a_record(self):
         # A Visual FoxPro table with one integer field: a blank flag and four

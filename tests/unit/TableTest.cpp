@@ -143,7 +143,9 @@ TEST(Judge, WithBinaryFieldsOnlyAFlaggedSlotOfZerosIsARecord)
     const struct { const char* Case; std::string Tail; bool ZerosAreValues; std::int64_t Empty; } Cases[] = {
         {"record of zeros", Flagged + Zero, true, 1},
         {"deleted record of zeros", Deleted + Zero + Zero, true, 2},
-        {"the same without binary fields", Flagged + Zero, false, 2},
+        // A text field of NULs its records never hold: a value or bytes never
+        // written; refused, so only the slot of zeros goes.
+        {"the same without binary fields", Flagged + Zero, false, 1},
         {"no real flag: still no record", std::string("\x1a") + std::string(7, '\0') + Zero, true, 2},
     };
     for (const auto& c : Cases) {
