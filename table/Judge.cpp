@@ -476,10 +476,11 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
                 return;
             // Zeros to the field's end: after its data where its values are
             // padded with zeros, in place of it where its values are empty as
-            // zeros. A field of zeros that the records never leave empty so
-            // may be a value the records have not shown yet, or bytes never
-            // written: which, the rest of the run tells.
-            if (to >= end && (habit.AllZeros || (habit.ZeroPadded && from > begin)))
+            // zeros. Past the count, a field wholly of zeros that the records
+            // never leave empty so may be a value they have not shown yet, or
+            // bytes never written: which, the rest of the run tells. The
+            // count's own records are the writer's, padded as it pads.
+            if (to >= end && (habit.AllZeros || (habit.ZeroPadded && (from > begin || slot < pass.Vouched))))
                 return;
             values = false;
             denied = denied || model.Records > 0;
