@@ -124,6 +124,8 @@ class Repair(ToolCase):
             return head[:64] + head[64:96] + b"\r" + b"".join(rows)
         missing = b" " + b"\0" * 23
         named = [b" " + b"alpha".ljust(11) + b"x".ljust(12), b" " + b"beta".ljust(11) + b"y".ljust(12)]
+        padded = [b" " + b"alpha".ljust(11, b"\0") + b"x".ljust(12, b"\0"),
+                  b" " + b"beta".ljust(11, b"\0") + b"y".ljust(12, b"\0")]
         # (case, the file, its refusal or None, the file after)
         cases = [
             ("a row of missing texts after two, as R wrote it", r_table(named + [missing], 3),
@@ -133,12 +135,18 @@ class Repair(ToolCase):
             ("only the flag bytes reached the disk", table(1250, records=1250, tail=(b" " + b"\0" * 71) * 2 + b"\0"),
              b"record 1251 at offset 90193, at the table's end, reads two ways", None),
             ("the only row, missing texts", r_table([missing], 1), None, r_table([missing], 1) + b"\x1a"),
+            # spatialite pads its texts with NULs and writes an empty row as
+            # NULs alone: the count's own last row is its writer's.
+            ("a row of NULs last in a table padded with NULs", r_table(padded + [missing], 3) + b"\x1a", None, None),
         ]
         for name, data, refusal, after in cases:
             with self.subTest(name):
                 status, out, _ = self.repair(data)
                 if refusal:
                     self.assertIn(b"  Cannot correct: " + refusal, out)
+                    self.assertEqual(self.get("T.DBF"), data)
+                elif after is None:
+                    self.assertTrue(out.endswith(OK_LINE), out[-200:])
                     self.assertEqual(self.get("T.DBF"), data)
                 else:
                     self.assertTrue(out.endswith(CORRECTED), out[-200:])
