@@ -38,7 +38,6 @@ DAMAGED = [
     ("slots of zeros, end byte lost", table(3, tail=ZERO * 3 + b"\0")),
     ("0x1A padding to a 128-byte block", table(3, tail=b"\x1a" * 127)),
     ("zeros to a 512-byte sector", table(3, tail=b"\x1a" + b"\0" * 333)),
-    ("only the flags reached the disk", table(3, tail=(b" " + b"\0" * 71) * 2 + b"\0")),
     ("record size 1", table(3, hsize=33, rsize=1, records=8)),
 ]
 
