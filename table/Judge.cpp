@@ -469,18 +469,19 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
     const TRecordModel& model = pass.Result.Model;
     bool values = pass.Fields.Found, denied = false;
     if (pass.Fields.Found)
-        EachField(pass, from, to, [&](std::size_t f, std::int64_t begin, std::int64_t end) {
+        EachField(pass, from, to, [&](std::size_t f, std::int64_t, std::int64_t end) {
             bool known = f < pass.Fields.All.size();
             const TFieldHabit& habit = model.Habits[f];
             if ((known && !TextField(pass.Fields.All[f])) || habit.Binary)
                 return;
-            // Zeros to the field's end: after its data where its values are
-            // padded with zeros, in place of it where its values are empty as
-            // zeros. Past the count, a field wholly of zeros that the records
-            // never leave empty so may be a value they have not shown yet, or
-            // bytes never written: which, the rest of the run tells. The
-            // count's own records are the writer's, padded as it pads.
-            if (to >= end && (habit.AllZeros || (habit.ZeroPadded && (from > begin || slot < pass.Vouched))))
+            // Zeros to the field's end: after its data, or in place of it,
+            // where the table pads its values with zeros or leaves them empty
+            // so. But past the count a slot of nothing but zeros after its
+            // flag has no data to be padded: a record of empty values only
+            // where the records leave this field empty as zeros, otherwise
+            // a value not shown yet or bytes never written, which the rest of
+            // the run tells. The count's own records are the writer's.
+            if (to >= end && (habit.AllZeros || (habit.ZeroPadded && (from > 1 || slot < pass.Vouched))))
                 return;
             values = false;
             denied = denied || model.Records > 0;
