@@ -464,6 +464,24 @@ template <typename Visit> void EachField(const TPass& pass, std::int64_t from, s
 // tells; or either: zeros the records hold as values, from a boundary.
 enum TZeroRun { zrValues, zrUnwritten, zrEitherWay };
 
+// What the rest of the 512-byte sector in which a run of zeros begins holds
+// after the run: data (the sector reached the disk, so its zeros are what
+// was written), only zeros, or nothing (the file ends there).
+enum TSectorRest { srData, srZeros, srNone };
+
+TSectorRest SectorRest(const TPass& pass, std::int64_t boundary, std::int64_t runEnd)
+{
+    if (runEnd >= boundary + 512)
+        return srZeros;
+    std::int64_t end = std::min(boundary + 512, pass.FileSize);
+    if (runEnd >= end)
+        return srNone;
+    std::vector<unsigned char> rest(static_cast<std::size_t>(end - runEnd));
+    if (pass.Reader.ReadAt(runEnd, rest.data(), rest.size()) != static_cast<long>(rest.size()))
+        return srZeros;   // nothing learned: as if it were zeros
+    return std::any_of(rest.begin(), rest.end(), [](unsigned char byte) { return byte != 0x00; }) ? srData : srZeros;
+}
+
 TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, std::int64_t to)
 {
     const TRecordModel& model = pass.Result.Model;
@@ -492,11 +510,22 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
     // not shown yet (R writes a missing text as NULs) may be a value too.
     // Where the length agrees with the count, values at a boundary are what
     // every large table padded with NULs shows: the table's own.
-    std::int64_t at = pass.SlotOffset(slot) + from;
-    bool lostPage = (at + 511) / 512 * 512 < pass.SlotOffset(slot) + to;
-    // The count's own records too: values at a boundary there are theirs.
-    if (lostPage)
-        return !values ? zrUnwritten : pass.LengthAgrees || slot < pass.Vouched ? zrValues : zrEitherWay;
+    std::int64_t at = pass.SlotOffset(slot) + from, boundary = (at + 511) / 512 * 512;
+    bool lostPage = boundary < pass.SlotOffset(slot) + to;
+    if (lostPage) {
+        // Data after the zeros in the same sector: it reached the disk, and
+        // its zeros are no lost write. Where the file ends in it, a record
+        // the count vouches for may be a value's NULs, last in a table
+        // without an end mark (R writes a missing text so), as much as a
+        // page lost; a lost page at a table's end takes its end mark too.
+        TSectorRest rest = SectorRest(pass, boundary, pass.SlotOffset(slot) + to);
+        if (rest == srData)
+            return denied ? zrEitherWay : zrValues;
+        // The count's own records too: values at a boundary there are theirs.
+        if (values)
+            return pass.LengthAgrees || slot < pass.Vouched ? zrValues : zrEitherWay;
+        return rest == srNone && slot < pass.Vouched ? zrEitherWay : zrUnwritten;
+    }
     return denied ? zrEitherWay : zrValues;
 }
 

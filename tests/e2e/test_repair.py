@@ -122,6 +122,12 @@ class Repair(ToolCase):
             for name, length in ((b"NAME", 11), (b"TOWN", 12)):
                 head += name.ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([length, 0]) + b"\0" * 14
             return head[:64] + head[64:96] + b"\r" + b"".join(rows)
+        def boundary_table(end_mark):
+            head = struct.pack("<BBBBiHH", 3, 95, 7, 26, 42, 97, 10) + b"\0" * 20
+            for name, length in ((b"A", 4), (b"B", 5)):
+                head += name.ljust(11, b"\0") + b"C" + b"\0" * 4 + bytes([length, 0]) + b"\0" * 14
+            rows = [b" abcdvwxyz"] * 41 + [b" abcd" + b"\0" * 5]   # row 42's B from offset 512
+            return head + b"\r" + b"".join(rows) + (b"\x1a" if end_mark else b"")
         missing = b" " + b"\0" * 23
         named = [b" " + b"alpha".ljust(11) + b"x".ljust(12), b" " + b"beta".ljust(11) + b"y".ljust(12)]
         padded = [b" " + b"alpha".ljust(11, b"\0") + b"x".ljust(12, b"\0"),
@@ -135,6 +141,14 @@ class Repair(ToolCase):
             ("only the flag bytes reached the disk", table(1250, records=1250, tail=(b" " + b"\0" * 71) * 2 + b"\0"),
              b"record 1251 at offset 90193, at the table's end, reads two ways", None),
             ("the only row, missing texts", r_table([missing], 1), None, r_table([missing], 1) + b"\x1a"),
+            # R's missing text whose NULs begin at a 512-byte boundary: a lost
+            # sector looks the same, but the end mark after it in that sector
+            # reached the disk, and without one the count's own record may be
+            # a value's NULs as well.
+            ("a missing text from a sector boundary, last as R wrote it", boundary_table(False), b"record 42 at "
+             b"offset 507, at the table's end, reads two ways", None),
+            ("the same with an end mark in that sector", boundary_table(True), b"record 42 at offset 507, at the "
+             b"table's end, reads two ways", None),
             # spatialite pads its texts with NULs and writes an empty row as
             # NULs alone: the count's own last row is its writer's.
             ("a row of NULs last in a table padded with NULs", r_table(padded + [missing], 3) + b"\x1a", None, None),
