@@ -291,12 +291,16 @@ NEW_SWITCHES = {"/N", "/J", "/U", "/NOUNDO"}
 
 def failed_to_run(result, args=()):
     """A result the Windows build cannot produce: a message of wine's loader
-    or server, or, in the first versions' forms, a status other than 0 with
+    or server; in the first versions' forms, a status other than 0 with
     nothing on standard error (they end only with 0, or with 1 after its line
-    there)."""
-    status, _, err = result
+    there); in any form, a status other than 0 with nothing on standard output
+    or error (every run writes its banner, its JSON or the line that says why
+    it could not)."""
+    status, out, err = result
     new_form = any(str(a).upper() in NEW_SWITCHES for a in args)
-    return (status != 0 and err == b"" and not new_form) or err.startswith((b"wine: ", b"wineserver: "))
+    silent = out == b"" and err == b""
+    return (status != 0 and err == b"" and (not new_form or silent)) or \
+        err.startswith((b"wine: ", b"wineserver: "))
 
 
 def main():
