@@ -27,14 +27,19 @@ static bool IsOneOf(const std::string& word, const char* const* forms, std::size
     return false;
 }
 
-TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names)
+// The words are taken, not copied: a folder's thousands of names are moved
+// on to the tables.
+TArguments ReadArguments(std::vector<std::string> words, const TBuildNames& names)
 {
     TArguments arguments;
+    arguments.Tables.reserve(words.size());
     bool switches = true;
     for (std::size_t n = 0; n < words.size(); n++) {
-        const std::string& word = words[n];
-        if (!switches)
-            arguments.Tables.push_back(word);
+        std::string& word = words[n];
+        // Every switch of either build begins with one of these two; a folder
+        // of thousands of names goes past the forms at once.
+        if (!switches || (word[0] != '/' && word[0] != '-'))
+            arguments.Tables.push_back(std::move(word));
         else if (word == "/F" || word == "/f")
             arguments.Force = true;
         else if (SameSwitch(word, names.NoUndo, names)) {
@@ -69,7 +74,7 @@ TArguments ReadArguments(const std::vector<std::string>& words, const TBuildName
             if (arguments.Unknown.empty())
                 arguments.Unknown = word;
         } else
-            arguments.Tables.push_back(word);
+            arguments.Tables.push_back(std::move(word));
     }
     return arguments;
 }

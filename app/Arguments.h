@@ -29,7 +29,7 @@ struct TArguments {
     bool Scan = false;            // --scan (/S on Windows): every record read too
 };
 
-TArguments ReadArguments(const std::vector<std::string>& words, const TBuildNames& names);
+TArguments ReadArguments(std::vector<std::string> words, const TBuildNames& names);
 
 // True where a switch the first versions did not have was given (-n, --json,
 // --undo, --no-undo and their Windows forms): such a run has no old batch

@@ -18,18 +18,16 @@
 #include "../table/Plan.h"
 #include "../table/Verdict.h"
 
-// Reads the header, the tail and the records. When it cannot, the report's
-// facts go to the console, then the notice that says why no verdict was
-// reached.
-// Lines 1 to 8 of the report, the facts of the header and the length: what
-// stands on the console where no verdict was reached.
-static std::string FactsLines(const std::string& shownOut)
+std::string FactsLines(const std::string& shownOut)
 {
     TVerdict facts = JudgeTable(Header, FileSize);
     facts.Consistent = true;
     return BuildReport(shownOut, Header, FileSize, facts);
 }
 
+// Reads the header, the tail and the records. When it cannot, the report's
+// facts go to the console, then the notice that says why no verdict was
+// reached.
 static bool Inspect(TTable& table, const std::string& shownOut, bool endOnly = false)
 {
     TTableState result = LookAtTable(table, endOnly);
@@ -53,13 +51,18 @@ static void ReportSound(TTable& table, const std::string& shown, const std::stri
 {
     CloseTable(table);
     NoteVerdict(verdict);
-    std::string lines = BuildReport(shownOut, Header, FileSize, verdict);
-    Report = shown == shownOut ? lines : BuildReport(shown, Header, FileSize, verdict);
-    std::string success = "  Ok, no errors detected";
+    const char* success = "  Ok, no errors detected";
     TableOutcome = ocSound;
-    Out(lines + success + LineEnd);
-    if (NoticeDialogShown(dkInformation))
+    // A folder run writes this for every sound table: one string, built once.
+    std::string lines = BuildReport(shownOut, Header, FileSize, verdict);
+    std::size_t reportEnd = lines.size();
+    lines += success;
+    lines += LineEnd;
+    Out(lines);
+    if (NoticeDialogShown(dkInformation)) {
+        Report = shown == shownOut ? lines.substr(0, reportEnd) : BuildReport(shown, Header, FileSize, verdict);
         OutDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
+    }
 }
 
 // A length that agrees with the count is no proof: a writer that raised the
@@ -89,7 +92,7 @@ void CheckTable(TTable& table)
             sound = !EndInDoubt(table.Evidence.Records, Header);
         }
         if (sound) {
-            if (!ScanIfAsked(table, BuildReport(shownOut, Header, FileSize, verdict)))
+            if (!ScanIfAsked(table, shownOut))
                 return;
             if (!ScanFoundDamage()) {
                 ReportSound(table, shown, shownOut, verdict);
@@ -104,7 +107,7 @@ void CheckTable(TTable& table)
             return;
         }
     }
-    if (!Inspect(table, shownOut) || !ScanIfAsked(table, FactsLines(shownOut)))
+    if (!Inspect(table, shownOut) || !ScanIfAsked(table, shownOut))
         return;
     const TJudgement& judged = table.Evidence.Records;
     bool agreed = verdict.Consistent;

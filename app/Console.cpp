@@ -1,13 +1,17 @@
 // On a terminal, console text goes out unbuffered, one platform write per
 // statement, so that it shows at once. Where nobody watches it appear (a file,
-// a pipe) a table's lines are held and go out in one write: at the end of the
-// table, and before anything that waits for the user, writes the table or
-// writes to standard error, so that a log keeps the order and a failed write
-// still stops the run before the table is touched. A folder of tables then
-// costs one write each, not four.
+// a pipe) lines are held and go out in one write: at the end of a table that
+// was not sound, once the lines of sound tables fill HeldBytes, and before
+// anything that waits for the user, writes the table or writes to standard
+// error, so that a log keeps the order and a failed write still stops the run
+// before the table is touched. A folder of sound tables then costs a write
+// for every few dozen of them, not four each.
 #include "Console.h"
 
 #include "../platform/Platform.h"
+
+#include <algorithm>
+#include <cstring>
 
 const char* const LineEnd = "\r\n";
 
@@ -15,11 +19,13 @@ TTableChange TableChange = tcNoTable;
 
 // The last bytes written, so that the parts of several tables are set apart
 // by one empty line, whichever way each part ended.
-static std::string Written;
+static char Written[4];
+static std::size_t WrittenSize = 0;
 
 bool JsonOutput = false;
 
 static std::string Held;
+static const std::size_t HeldBytes = 16384;
 
 static bool Holding()
 {
@@ -27,7 +33,7 @@ static bool Holding()
     return holding;
 }
 
-static void Write(const std::string& text)
+static void Write(std::string_view text)
 {
     if (!OsWriteOut(text.data(), text.size()))
         throw TOutputFault();
@@ -45,27 +51,33 @@ void OutFlush()
         throw TOutputFault();
 }
 
-void OutJson(const std::string& line)
+void OutFlushIfFull()
 {
-    OutFlush();
-    Write(line);
+    if (Held.size() >= HeldBytes)
+        OutFlush();
 }
 
-void Out(const std::string& text)
+void OutJson(const std::string& line)
 {
-    if (JsonOutput)
+    if (Holding())
+        Held += line;
+    else
+        Write(line);
+}
+
+void Out(std::string_view text)
+{
+    if (JsonOutput || text.empty())
         return;
     if (Holding())
         Held += text;
     else
         Write(text);
-    if (text.size() >= 4)
-        Written.assign(text, text.size() - 4, 4);
-    else {
-        Written += text;
-        if (Written.size() > 4)
-            Written.erase(0, Written.size() - 4);
-    }
+    std::size_t keep = std::min(sizeof Written - std::min(text.size(), sizeof Written), WrittenSize);
+    std::memmove(Written, Written + WrittenSize - keep, keep);
+    std::size_t take = std::min(text.size(), sizeof Written);
+    std::memcpy(Written + keep, text.data() + text.size() - take, take);
+    WrittenSize = keep + take;
 }
 
 void OutProgress(const std::string& text)
@@ -88,7 +100,7 @@ TDialogAnswer OutDialog(const std::string& text, TDialogKind kind, TDialogButton
 
 bool OutEndsInEmptyLine()
 {
-    return Written == "\r\n\r\n";
+    return WrittenSize == 4 && std::memcmp(Written, "\r\n\r\n", 4) == 0;
 }
 
 std::string OutputFaultLine(TTableChange change)

@@ -6,15 +6,18 @@
 #include "../platform/Platform.h"
 
 #include <string>
+#include <string_view>
 
 struct TOutputFault {};
 
 extern const char* const LineEnd;   // CR LF on every platform
 
-void Out(const std::string& text);
-// Writes what Out holds (output that is no terminal): at the end of each
-// table and of the run, and before the table is written.
+void Out(std::string_view text);
+// Writes what Out and OutJson hold (output that is no terminal): at the end
+// of the run, before the table is written, and at the end of a table that
+// was not sound; after a sound one only once enough is held.
 void OutFlush();
+void OutFlushIfFull();
 // A line on standard error, and a dialog, after what Out holds.
 void OutError(const std::string& line);
 TDialogAnswer OutDialog(const std::string& text, TDialogKind kind, TDialogButtons buttons);

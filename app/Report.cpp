@@ -6,17 +6,26 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 std::string Report;
 
-std::string ShownFileName(const std::string& path, const char* separators)
+// A loop of its own: a folder run asks this several times for every table,
+// and the library's search tries every separator at every byte.
+std::size_t LastSeparator(const std::string& path, const char* separators)
 {
     // Every byte of a UTF-8 sequence is 0x80 or above, so none is a separator.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < path.size(); i++)
-        if (path[i] != '\0' && std::strchr(separators, path[i]))
-            start = i + 1;
-    return path.substr(start);
+    for (std::size_t i = path.size(); i > 0; i--)
+        for (const char* s = separators; *s; s++)
+            if (path[i - 1] == *s)
+                return i - 1;
+    return std::string::npos;
+}
+
+std::string ShownFileName(const std::string& path, const char* separators)
+{
+    std::size_t cut = LastSeparator(path, separators);
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string FolderOfPath(const std::string& path, const char* separators)
@@ -29,56 +38,65 @@ static int ShownYear(int year)
     return year >= 101 && year <= 199 ? year + 1900 : year;
 }
 
-// Built in one string with one allocation: a folder run builds a report for
-// every table.
+// Written straight into one string sized for the longest report: a folder
+// run builds a report for every table.
 std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
                         std::int64_t fileSize, const TVerdict& verdict)
 {
-    std::string text;
-    text.reserve(256 + shownName.size());
-    auto number = [&text](std::int64_t value) {
-        char digits[24];
-        std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-        text.append(digits, end.ptr);
-    };
-    auto line = [&text, &number](const char* label, std::int64_t value) {
-        text += label;
+    const std::size_t Longest = 512;   // all but the name, every number of 20 digits: 451
+    std::string text(Longest + shownName.size(), '\0');
+    char* at = &text[0];
+    struct TPut {
+        char*& At;
+        void operator+=(std::string_view part)
+        {
+            std::memcpy(At, part.data(), part.size());
+            At += part.size();
+        }
+        void operator+=(char c) { *At++ = c; }
+    } put{at};
+    auto number = [&at](std::int64_t value) { at = std::to_chars(at, at + 24, value).ptr; };
+    auto line = [&put, &number](std::string_view label, std::int64_t value) {
+        put += label;
         number(value);
-        text += LineEnd;
+        put += LineEnd;
     };
     bool dateValid = header.Month >= 1 && header.Month <= 12 && header.Day >= 1 && header.Day <= 31;
-    text += "  File : ";
-    text += shownName;
-    text += LineEnd;
+    put += "  File : ";
+    put += shownName;
+    put += LineEnd;
     line("  Type : ", header.Version);
-    text += "  Last update : ";
+    put += "  Last update : ";
     number(header.Day);
-    text += '/';
+    put += '/';
     number(header.Month);
-    text += '/';
+    put += '/';
     number(ShownYear(header.Year));
     if (!dateValid)
-        text += "  -  Error";
-    text += LineEnd;
+        put += "  -  Error";
+    put += LineEnd;
     line("  Record count: ", header.RecordCount);
     line("  Header size : ", header.HeaderSize);
     line("  Record size : ", header.RecordSize);
     line("  File size   : ", fileSize);
-    text += LineEnd;
-    if (verdict.Consistent)
+    put += LineEnd;
+    if (verdict.Consistent) {
+        text.resize(static_cast<std::size_t>(at - text.data()));
         return text;
-    text += "  Error :";
-    text += LineEnd;
+    }
+    put += "  Error :";
+    put += LineEnd;
     line("  Number of the records specified in the header: ", header.RecordCount);
-    text += "  Real number of the records: ";
+    put += "  Real number of the records: ";
     if (verdict.Countable) {
         number(verdict.RealCount);
-        text += "(+";
+        put += "(+";
         number(verdict.Remainder);
-        text += " bytes)";
+        put += " bytes)";
     } else
-        text += "cannot be counted, the record size is 0";
-    text += LineEnd;
-    text += LineEnd;
+        put += "cannot be counted, the record size is 0";
+    put += LineEnd;
+    put += LineEnd;
+    text.resize(static_cast<std::size_t>(at - text.data()));
     return text;
 }

@@ -10,6 +10,8 @@
 
 // The path without its directory, by the platform's separators.
 std::string ShownFileName(const std::string& path, const char* separators);
+// Where the last of the separators stands in path; npos where none does.
+std::size_t LastSeparator(const std::string& path, const char* separators);
 // The directory alone, with its last separator: what ShownFileName drops, ""
 // for the current one.
 std::string FolderOfPath(const std::string& path, const char* separators);

@@ -19,7 +19,9 @@
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 // --help and --version are the platform's conventions, so their lines end as
 // the platform's text does; the usage lines in them come from the report, CR LF.
@@ -37,12 +39,12 @@ static std::string InTextLines(const std::string& text, const char* lineEnd)
 // Opens the table, reads its header prefix into Header and its length into
 // FileSize, completing the progress line with the outcome. The table stays
 // open for the check. False when the run ends here, the table closed.
-static bool ReadHeaderPrefix(const std::string& path, TTable& table)
+static bool ReadHeaderPrefix(const std::string& path, const TNamedFile& named, TTable& table)
 {
     std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
-    if (!OpenTable(table, path, CheckOnly)) {
+    if (!OpenTable(table, path, CheckOnly, false, &named)) {
         TableOutcome = ocNotOpened;
         Out("  Cannot open file " + shownPath + LineEnd);
         // A pattern the tool expanded itself that matched nothing is no name
@@ -88,11 +90,13 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
 
 // The later names of a table named more than once in the run, by its first.
 static std::map<std::string, std::vector<std::string>> LaterNames;
+// What each table's name named when the run looked at them all, in order.
+static std::vector<TNamedFile> Looks;
 
-static void CheckOne(const std::string& path)
+static void CheckOne(const std::string& path, std::size_t n)
 {
     TTable table;
-    if (ReadHeaderPrefix(path, table))
+    if (ReadHeaderPrefix(path, Looks[n], table))
         CheckTable(table);
     auto later = LaterNames.find(path);
     if (later != LaterNames.end())
@@ -103,31 +107,56 @@ static void CheckOne(const std::string& path)
 // A table named twice (T.DBF ./T.DBF, a link to it) is one table: checked
 // once, under its first name, or a second check would find sound what the
 // first corrected and count it twice. Names that name no file stay as given.
-static std::vector<std::string> OnceEach(const std::vector<std::string>& names)
+// Each kept name's look goes to Looks, for its first open. The names found
+// are sorted by identity in one flat list of their places, not kept in a
+// tree: a folder of thousands of tables then costs little memory.
+static void OnceEach(std::vector<std::string>& tables)
 {
-    std::vector<std::string> tables;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
-    for (const std::string& name : names) {
-        TFileIdentity identity;
-        if (OsNamedIdentity(name, identity)) {
-            auto first = seen.emplace(std::make_pair(identity.Volume, identity.File), name);
-            if (!first.second) {
-                LaterNames[first.first->second].push_back(name);
-                continue;
-            }
+    Looks.resize(tables.size());
+    std::vector<std::uint32_t> found;
+    found.reserve(tables.size());
+    for (std::size_t n = 0; n < tables.size(); n++)
+        if (OsLookAtName(tables[n], Looks[n]))
+            found.push_back(static_cast<std::uint32_t>(n));
+    std::sort(found.begin(), found.end(), [](std::uint32_t a, std::uint32_t b) {
+        const TFileIdentity &one = Looks[a].Identity, &other = Looks[b].Identity;
+        return std::tie(one.Volume, one.File, a) < std::tie(other.Volume, other.File, b);
+    });
+    // In each run of one identity the first name comes first.
+    std::vector<bool> later(tables.size());
+    for (std::size_t n = 1, first = 0; n < found.size(); n++) {
+        const TFileIdentity &one = Looks[found[first]].Identity, &other = Looks[found[n]].Identity;
+        if (one.Volume != other.Volume || one.File != other.File) {
+            first = n;
+            continue;
         }
-        tables.push_back(name);
+        later[found[n]] = true;
+        LaterNames[tables[found[first]]].push_back(tables[found[n]]);
     }
-    return tables;
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < tables.size(); n++)
+        if (!later[n]) {
+            if (kept != n) {
+                tables[kept] = std::move(tables[n]);
+                Looks[kept] = Looks[n];
+            }
+            kept++;
+        }
+    tables.resize(kept);
+    Looks.resize(kept);
 }
 
 void RunTool()
 {
     const TBuildNames& names = OsBuildNames();
-    std::vector<std::string> words;
-    for (int n = 1; n <= OsArgCount(); n++)
-        words.push_back(OsArg(n));
-    TArguments arguments = ReadArguments(words, names);
+    TArguments arguments;
+    {
+        std::vector<std::string> words;
+        words.reserve(static_cast<std::size_t>(OsArgCount()));
+        for (int n = 1; n <= OsArgCount(); n++)
+            words.push_back(OsArg(n));
+        arguments = ReadArguments(std::move(words), names);
+    }
     StatusPerOutcome = names.StatusPerOutcome || NewSwitchGiven(arguments);
     if (arguments.Unknown.empty() && arguments.Asked == cvVersion) {
         Out(InTextLines("hdrmend 1.02\n", names.TextLineEnd));
@@ -171,10 +200,12 @@ void RunTool()
         return;
     }
     std::vector<std::string> tables;
+    tables.reserve(arguments.Tables.size());
     for (const std::string& table : arguments.Tables)
-        for (const std::string& name : OsExpandTableName(table))
-            tables.push_back(name);
-    tables = OnceEach(tables);
+        for (std::string& name : OsExpandTableName(table))
+            tables.push_back(std::move(name));
+    arguments.Tables = std::vector<std::string>();
+    OnceEach(tables);
     SeveralTables = tables.size() >= 2;
     CheckTables(tables, CheckOne);
 }

@@ -3,6 +3,7 @@
 // terminal shows how far it has come, on a line that is taken away again,
 // so that the report reads the same on the screen and in a file.
 #include "ScanRun.h"
+#include "Check.h"
 
 #include "Console.h"
 #include "JsonLines.h"
@@ -55,7 +56,7 @@ static bool FieldsOf(const TTable& table, TFieldList& fields)
     return true;
 }
 
-bool ScanIfAsked(TTable& table, const std::string& facts)
+bool ScanIfAsked(TTable& table, const std::string& shownOut)
 {
     if (!ScanAsked)
         return true;
@@ -80,7 +81,7 @@ bool ScanIfAsked(TTable& table, const std::string& facts)
     // Asked before the close, which may set the system's error anew.
     TellWhy("read", table.Path, OsErrorText());
     CloseTable(table);
-    Out(facts);
+    Out(FactsLines(shownOut));
     TableOutcome = ocNotOpened;
     ReportMessage("File read error", dkError);
     return false;

@@ -12,9 +12,9 @@
 extern bool ScanAsked;
 
 // Scans the open table when asked, into Facts. False when a read failed: the
-// table is closed, facts (the report's first lines) and "File read error"
-// are out, and the run of this table ends.
-bool ScanIfAsked(TTable& table, const std::string& facts);
+// table is closed, the report's first lines (of shownOut) and "File read
+// error" are out, and the run of this table ends.
+bool ScanIfAsked(TTable& table, const std::string& shownOut);
 
 // The report's lines of the scan's findings, then an empty line; nothing
 // where it found none or did not run.

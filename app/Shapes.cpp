@@ -36,19 +36,17 @@ static std::string Lower(std::string text)
     return text;
 }
 
-// The folders looked at in this run, each name in lower case beside the name
-// itself; a folder of thousands of tables is listed once, not tried in every
-// mix of case for every table.
-static std::map<std::string, std::map<std::string, std::string>> Listings;
+// The folders looked at in this run, each index's name in lower case beside
+// the name itself; a folder of thousands of tables is listed once, not tried
+// in every mix of case for every table.
+typedef std::map<std::string, std::string> TListing;
+static std::map<std::string, TListing> Listings;
 
-static const std::map<std::string, std::string>& Listing(const std::string& folder)
+static const TListing& ListFolder(const std::string& folder)
 {
-    auto known = Listings.find(folder);
-    if (known != Listings.end())
-        return known->second;
     std::vector<std::string> names;
-    std::map<std::string, std::string>& listing = Listings[folder];
-    if (OsListFolder(folder, names))
+    TListing& listing = Listings[folder];
+    if (OsListFolder(folder, ".shx", names))
         for (const std::string& name : names)
             listing.emplace(Lower(name), name);
     return listing;
@@ -61,17 +59,20 @@ static bool FindIndex(const std::string& base, const std::string& tableExtension
                       unsigned char head[28], std::int64_t& length)
 {
     bool upper = tableExtension.size() == 4 && std::isupper(static_cast<unsigned char>(tableExtension[1]));
-    std::size_t cut = base.find_last_of(OsPathSeparators());
+    std::size_t cut = LastSeparator(base, OsPathSeparators());
     std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
-    bool listed = Listings.count(folder) != 0;
-    if (!listed) {
+    auto known = Listings.find(folder);
+    if (known == Listings.end()) {
         for (const char* extension : {upper ? ".SHX" : ".shx", upper ? ".shx" : ".SHX"}) {
             path = base + extension;
             if (OsReadFileHead(path, head, 28, length))
                 return true;
         }
     }
-    const auto& listing = Listing(folder);
+    const TListing& listing = known == Listings.end() ? ListFolder(folder) : known->second;
+    // A folder of tables without shapes: nothing to look for.
+    if (listing.empty())
+        return false;
     auto found = listing.find(Lower(base.substr(folder.size()) + ".shx"));
     if (found == listing.end())
         return false;
@@ -81,7 +82,7 @@ static bool FindIndex(const std::string& base, const std::string& tableExtension
 
 std::int64_t ShapesBeside(const std::string& tablePath, std::string& indexPath)
 {
-    std::size_t directory = tablePath.find_last_of(OsPathSeparators());
+    std::size_t directory = LastSeparator(tablePath, OsPathSeparators());
     std::size_t dot = tablePath.rfind('.');
     if (dot == std::string::npos || (directory != std::string::npos && dot < directory))
         dot = tablePath.size();

@@ -11,21 +11,21 @@
 #include <algorithm>
 #include <cstring>
 
-bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks)
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks, const TNamedFile* named)
 {
     table.Path = path;
     if (checkOnly) {
         table.Access = taCheckOnly;
-        table.Open = OsOpenTable(table.File, path, false, false, noLinks) == toOpened;
+        table.Open = OsOpenTable(table.File, path, false, false, noLinks, named) == toOpened;
         if (table.Open && !OsTableIdentity(table.File, table.Identity))
             CloseTable(table);
         return table.Open;
     }
-    TTableOpen opened = OsOpenTable(table.File, path, true, true, noLinks);
+    TTableOpen opened = OsOpenTable(table.File, path, true, true, noLinks, named);
     table.Access = opened == toUnlocked ? taNoLock : taWrite;
     if (opened == toNotWritable) {
         table.Access = taReadOnly;
-        opened = OsOpenTable(table.File, path, false, true, noLinks);
+        opened = OsOpenTable(table.File, path, false, true, noLinks, named);
     }
     table.Open = opened == toOpened || opened == toUnlocked;
     if (table.Open && !OsTableIdentity(table.File, table.Identity)) {

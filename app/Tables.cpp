@@ -55,7 +55,7 @@ static std::int64_t SizeAfter(const std::string& path)
     return OsReadFileHead(path, &none, 0, length) ? length : -1;
 }
 
-void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path))
+void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path, std::size_t n))
 {
     std::vector<TTableOutcome> outcomes;
     for (std::size_t n = 0; n < paths.size(); n++) {
@@ -64,7 +64,7 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
         if (!outcomes.empty() && !OutEndsInEmptyLine())
             Out(LineEnd);
         StartTable();
-        CheckOne(path);
+        CheckOne(path, n);
         if (TableOutcome == ocNone)
             TableOutcome = ocNotOpened;
         std::string indexPath;
@@ -77,7 +77,12 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
         outcomes.push_back(TableOutcome);
         if (JsonOutput)
             OutJson(JsonTableLine(path, TableOutcome, Facts, SizeAfter(path), shapes, UndoKept));
-        OutFlush();
+        // A sound table's lines may wait for the next tables'; any other goes
+        // out now, so that a log cut short by a kill still shows it.
+        if (TableOutcome == ocSound)
+            OutFlushIfFull();
+        else
+            OutFlush();
     }
     if (JsonOutput) {
         OutJson(JsonSummaryLine(outcomes, ExitStatus(RunBits, false, StatusPerOutcome)));

@@ -252,8 +252,9 @@ print("| dd bs=1M over the 1 GiB table | %.2f | | |" % t["dd"])
 PY
 # A folder after a power cut: 2,000 sound tables in one run, beside the floor
 # loop (bench/floor_folder.c) that opens, locks, reads 32 bytes, takes the
-# length and writes a line for each. Two sizes: tables of 1 KiB, read whole
-# by one read, and of 10 KiB, whose last record is a read of its own.
+# length and writes a line for each, and beside the same loop making the
+# system calls hdrmend promises (--promised). Two sizes: tables of 1 KiB, read
+# whole by one read, and of 10 KiB, whose last record is a read of its own.
 gcc -O2 -o "$work/floor_folder" bench/floor_folder.c
 /usr/bin/python3 - "$work" <<'PY'
 import os, struct, sys
@@ -271,38 +272,69 @@ for size, count in (("1k", 10), ("10k", 100)):
 PY
 for size in 1k 10k; do
   names=$(cd "$work/folder-$size" && echo T*.DBF)
-  for row in "hdrmend|$root/build-bench/hdrmend $names" "floor|$work/floor_folder $names"; do
-    name=${row%%|*}
+  # The three in one hyperfine call, eight times over: this machine's speed
+  # drifts by a fifth from one minute to the next, so each ratio is taken
+  # within a round and the median of the rounds is kept.
+  for round in 1 2 3 4 5 6 7 8; do
     (cd "$work/folder-$size" &&
-      hyperfine -i -N --warmup 3 --runs 30 --export-json "$work/h.json" "${row#*|}" >/dev/null 2>&1)
-    /usr/bin/python3 -c 'import json,sys; print(sys.argv[2], sys.argv[3], json.load(open(sys.argv[1]))["results"][0]["median"]*1000)' \
-      "$work/h.json" "$size" "$name" >> "$work/folder.tsv"
+      hyperfine -i -N --warmup 2 --runs 10 --export-json "$work/h.json" "$work/floor_folder $names" \
+        "$work/floor_folder --promised $names" "$root/build-bench/hdrmend $names" >/dev/null 2>&1)
+    /usr/bin/python3 -c 'import json,sys; r=[x["median"]*1000 for x in json.load(open(sys.argv[1]))["results"]]; print(sys.argv[2], *r)' \
+      "$work/h.json" "$size" >> "$work/folder.tsv"
   done
   calls=$(cd "$work/folder-$size" && strace -c -o "$work/s.txt" $root/build-bench/hdrmend $names >/dev/null 2>&1; awk '/ total$/ {print $4}' "$work/s.txt")
   floor_calls=$(cd "$work/folder-$size" && strace -c -o "$work/s.txt" "$work/floor_folder" $names >/dev/null 2>&1; awk '/ total$/ {print $4}' "$work/s.txt")
   echo "$size calls $calls $floor_calls" >> "$work/folder-calls.tsv"
 done
 /usr/bin/python3 - "$work/folder.tsv" "$work/folder-calls.tsv" >> "$out" <<'PY'
-import sys
-t = {(s, n): float(v) for s, n, v in (l.split() for l in open(sys.argv[1]).read().splitlines())}
+import statistics, sys
+rounds = {}
+for line in open(sys.argv[1]).read().splitlines():
+    size, *times = line.split()
+    rounds.setdefault(size, []).append([float(v) for v in times])
 c = {s: (int(a), int(b)) for s, _, a, b in (l.split() for l in open(sys.argv[2]).read().splitlines())}
 print()
 print("## A folder of tables")
 print()
 print("2,000 sound tables named in one run (no terminal, so nobody is asked),")
 print("beside the floor loop that opens each, locks it, reads 32 bytes, takes")
-print("its length and writes one line. System calls for the whole run.")
+print("its length and writes one line, and beside the same loop making the")
+print("system calls that hdrmend promises, with no other work. Median wall")
+print("times and ratios of eight rounds; system calls for the whole run.")
 print()
-print("| tables | hdrmend (ms) | floor (ms) | ratio | target | calls | floor's calls |")
-print("|---|---:|---:|---:|---|---:|---:|")
+print("| tables | hdrmend (ms) | floor (ms) | ratio | target | promised calls alone | calls | floor's calls |")
+print("|---|---:|---:|---:|---|---:|---:|---:|")
 for size, words in (("1k", "2,000 of 1 KiB"), ("10k", "2,000 of 10 KiB")):
-    h, f = t[(size, "hdrmend")], t[(size, "floor")]
-    print("| %s | %.1f | %.1f | %.2f | within 1.3x | %d | %d |" % (words, h, f, h / f, c[size][0], c[size][1]))
+    r = rounds[size]
+    f, p, h = (statistics.median(x[i] for x in r) for i in range(3))
+    ratio, promised = (statistics.median(x[i] / x[0] for x in r) for i in (2, 1))
+    print("| %s | %.1f | %.1f | %.2f | within 1.3x | %.2f | %d | %d |" % (words, h, f, ratio, promised, c[size][0], c[size][1]))
 PY
 cat >> "$out" <<'MD'
 
 ## Notes
 
+- A folder of tables against its target (1.3x the floor loop). On this
+  machine every system call costs about the same (1.5 to 2 microseconds),
+  and nearly all of both runs is system calls. The floor makes 6 per table.
+  hdrmend makes 7 for a table of 4 KiB or less and 8 for a larger one, and
+  one write per 16 KiB of sound tables' reports. The column "promised calls
+  alone" is the floor loop making exactly those calls and doing nothing
+  else: the calls beyond the floor's are
+  - the look at every name before the run (stat), so that a table named
+    twice is checked once; the first open goes on from that look (a device
+    or a FIFO is never opened) instead of looking again, and looks again
+    only where another file has since been renamed onto the name;
+  - the second lock (an open file description's fcntl lock beside flock),
+    since other programs take one or the other;
+  - for a table over 4 KiB, the read of its last record and end byte: a
+    length that agrees with the count is no proof of a sound end.
+  What hdrmend costs beyond that column is its own work for each table: the
+  report of about 200 bytes (the floor writes a line of 60), the look for a
+  shapefile index in the folder's listing, and the names shown. Measured
+  with callgrind it is about 3,500 instructions a table; in this virtual
+  machine each system call leaves the processor's caches cold, so those
+  instructions cost about 3 microseconds.
 - The tail scan against its targets. The 4 GiB hole is never read: two
   lseek calls (SEEK_DATA, SEEK_HOLE) find it, and the check costs what any
   mismatch costs: the header read, the records the correction would keep,

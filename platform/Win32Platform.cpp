@@ -242,7 +242,10 @@ static std::wstring TablePath(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
-TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks)
+// The look at the name is not needed here: the handle itself tells a device
+// from a file before anything is read or written through it.
+TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks,
+                       const TNamedFile*)
 {
     OpenFailure = SystemWords(ERROR_GEN_FAILURE);
     table = nullptr;
@@ -349,18 +352,27 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
 }
 
 // No access asked for: the open takes no share mode from anyone.
-bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
+bool OsLookAtName(const std::string& path, TNamedFile& named)
 {
+    named = TNamedFile();
     HANDLE handle = CreateFileW(TablePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        named.Error = GetLastError();
         return false;
+    }
     BY_HANDLE_FILE_INFORMATION info;
-    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    named.Found = GetFileInformationByHandle(handle, &info) != 0;
+    named.Error = named.Found ? 0 : GetLastError();
+    bool disk = GetFileType(handle) == FILE_TYPE_DISK;
     CloseHandle(handle);
-    if (known)
-        identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    return known;
+    if (!named.Found)
+        return false;
+    named.Directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    named.Regular = disk && !named.Directory;
+    named.Writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    named.Identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
 }
 
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
@@ -581,11 +593,12 @@ bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std
     return ok;
 }
 
-bool OsListFolder(const std::string& folder, std::vector<std::string>& names)
+bool OsListFolder(const std::string& folder, const std::string& extension, std::vector<std::string>& names)
 {
     names.clear();
     WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((Wide(folder, CP_UTF8) + L"*").c_str(), &entry);
+    // The system matches a pattern in any case.
+    HANDLE search = FindFirstFileW((Wide(folder + "*" + extension, CP_UTF8)).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     do

@@ -302,6 +302,23 @@ class Dialogs(ToolCase):
                 self.assertEqual(self.get("T.DBF"), damaged if tool else other)
                 self.assertEqual(self.get("CHECKED.DBF"), damaged)
 
+    def test_a_later_table_saved_anew_while_a_question_waits_is_checked(self):
+        # The run looks at all its names before the first table. A writer
+        # that saves by renaming a new file onto a later table's name while
+        # the question waits has put another file there: that table is
+        # checked as it now stands, not refused as "replaced".
+        self.put("A.DBF", table(5, records=7))
+        self.put("B.DBF", table(2))
+        term = Terminal(self, ["A.DBF", "B.DBF"])
+        term.wait_for(b"Correct this error?")
+        self.put("NEW.DBF", table(3))
+        os.rename(self.path("NEW.DBF"), self.path("B.DBF"))
+        term.send(b"n")
+        status, out = term.finish()
+        self.assertEqual(status, 4)
+        self.assertIn(opened(b"B.DBF") + report(b"B.DBF", 3, 193, 72, len(table(3))) + OK_LINE, out)
+        self.assertEqual((self.get("A.DBF"), self.get("B.DBF")), (table(5, records=7), table(3)))
+
     def test_a_signal_while_the_dialog_is_up_restores_the_terminal(self):
         # The process ends by the signal itself (the shell shows 128 + n), the
         # terminal as it was before: canonical, echoing, signals on, CR mapped,

@@ -285,15 +285,19 @@ class Faults(ToolCase):
 
     def test_faults_on_the_usage_and_success_paths(self):
         self.put("OK.DBF", table(2))
+        self.put("T.DBF", DAMAGED)
         # The usage is bit 16 whether or not its output failed. Each goes out
-        # in one write, the usage before its dialog, the sound table's at its end.
-        cases = [([], "out@1", b"", 16 | 8), (["OK.DBF", "/F"], "out@1", b"", 8)]
+        # in one write, the usage before its dialog, the sound table's at the
+        # run's end; a sound table's lines held in a folder run go out before
+        # a later table is written, and their failed write leaves it as it was.
+        cases = [([], "out@1", b"", 16 | 8), (["OK.DBF", "/F"], "out@1", b"", 8),
+                 (["OK.DBF", "T.DBF", "/F"], "out@1", b"", 8)]
         for args, fault, out, posix in cases:
-            with self.subTest(fault=fault):
+            with self.subTest(args=args, fault=fault):
                 status, got, err = self.run_tool(*args, env={"HDRMEND_FAULT": fault})
                 self.assertEqual((status, got), (1 if harness.WINDOWS else posix, out))
                 self.assertIn(b"input/output error", err)
-        self.assertEqual(self.get("OK.DBF"), table(2))
+        self.assertEqual((self.get("OK.DBF"), self.get("T.DBF")), (table(2), DAMAGED))
 
     def test_faults_on_the_scan(self):
         # A sound table with the scan: read@1 the 12 bytes, read@2 the last
