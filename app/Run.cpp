@@ -39,12 +39,12 @@ static std::string InTextLines(const std::string& text, const char* lineEnd)
 // Opens the table, reads its header prefix into Header and its length into
 // FileSize, completing the progress line with the outcome. The table stays
 // open for the check. False when the run ends here, the table closed.
-static bool ReadHeaderPrefix(const std::string& path, const TNamedFile& named, TTable& table)
+static bool ReadHeaderPrefix(const std::string& path, TTable& table)
 {
     std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
-    if (!OpenTable(table, path, CheckOnly, false, &named)) {
+    if (!OpenTable(table, path, CheckOnly)) {
         TableOutcome = ocNotOpened;
         Out("  Cannot open file " + shownPath + LineEnd);
         // A pattern the tool expanded itself that matched nothing is no name
@@ -90,13 +90,11 @@ static bool ReadHeaderPrefix(const std::string& path, const TNamedFile& named, T
 
 // The later names of a table named more than once in the run, by its first.
 static std::map<std::string, std::vector<std::string>> LaterNames;
-// What each table's name named when the run looked at them all, in order.
-static std::vector<TNamedFile> Looks;
 
-static void CheckOne(const std::string& path, std::size_t n)
+static void CheckOne(const std::string& path)
 {
     TTable table;
-    if (ReadHeaderPrefix(path, Looks[n], table))
+    if (ReadHeaderPrefix(path, table))
         CheckTable(table);
     auto later = LaterNames.find(path);
     if (later != LaterNames.end())
@@ -107,43 +105,51 @@ static void CheckOne(const std::string& path, std::size_t n)
 // A table named twice (T.DBF ./T.DBF, a link to it) is one table: checked
 // once, under its first name, or a second check would find sound what the
 // first corrected and count it twice. Names that name no file stay as given.
-// Each kept name's look goes to Looks, for its first open. The names found
-// are sorted by identity in one flat list of their places, not kept in a
-// tree: a folder of thousands of tables then costs little memory.
+// This look only sorts the names: each open looks at its name again, at
+// once before it, as the run may have waited minutes since. The names found
+// are sorted by identity in one flat list, not kept in a tree: a folder of
+// thousands of tables then costs little memory.
 static void OnceEach(std::vector<std::string>& tables)
 {
-    Looks.resize(tables.size());
-    std::vector<std::uint32_t> found;
+    struct TNamed {
+        TFileIdentity Identity;
+        std::size_t At;
+        bool operator<(const TNamed& other) const
+        {
+            return std::tie(Identity.Volume, Identity.File, At) <
+                   std::tie(other.Identity.Volume, other.Identity.File, other.At);
+        }
+        bool Same(const TNamed& other) const
+        {
+            return Identity.Volume == other.Identity.Volume && Identity.File == other.Identity.File;
+        }
+    };
+    std::vector<TNamed> found;
     found.reserve(tables.size());
-    for (std::size_t n = 0; n < tables.size(); n++)
-        if (OsLookAtName(tables[n], Looks[n]))
-            found.push_back(static_cast<std::uint32_t>(n));
-    std::sort(found.begin(), found.end(), [](std::uint32_t a, std::uint32_t b) {
-        const TFileIdentity &one = Looks[a].Identity, &other = Looks[b].Identity;
-        return std::tie(one.Volume, one.File, a) < std::tie(other.Volume, other.File, b);
-    });
+    for (std::size_t n = 0; n < tables.size(); n++) {
+        TFileIdentity identity;
+        if (OsNamedIdentity(tables[n], identity))
+            found.push_back({identity, n});
+    }
+    std::sort(found.begin(), found.end());
     // In each run of one identity the first name comes first.
     std::vector<bool> later(tables.size());
     for (std::size_t n = 1, first = 0; n < found.size(); n++) {
-        const TFileIdentity &one = Looks[found[first]].Identity, &other = Looks[found[n]].Identity;
-        if (one.Volume != other.Volume || one.File != other.File) {
+        if (!found[n].Same(found[first])) {
             first = n;
             continue;
         }
-        later[found[n]] = true;
-        LaterNames[tables[found[first]]].push_back(tables[found[n]]);
+        later[found[n].At] = true;
+        LaterNames[tables[found[first].At]].push_back(tables[found[n].At]);
     }
     std::size_t kept = 0;
     for (std::size_t n = 0; n < tables.size(); n++)
         if (!later[n]) {
-            if (kept != n) {
+            if (kept != n)
                 tables[kept] = std::move(tables[n]);
-                Looks[kept] = Looks[n];
-            }
             kept++;
         }
     tables.resize(kept);
-    Looks.resize(kept);
 }
 
 void RunTool()

@@ -11,21 +11,21 @@
 #include <algorithm>
 #include <cstring>
 
-bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks, const TNamedFile* named)
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks)
 {
     table.Path = path;
     if (checkOnly) {
         table.Access = taCheckOnly;
-        table.Open = OsOpenTable(table.File, path, false, false, noLinks, named) == toOpened;
+        table.Open = OsOpenTable(table.File, path, false, false, noLinks) == toOpened;
         if (table.Open && !OsTableIdentity(table.File, table.Identity))
             CloseTable(table);
         return table.Open;
     }
-    TTableOpen opened = OsOpenTable(table.File, path, true, true, noLinks, named);
+    TTableOpen opened = OsOpenTable(table.File, path, true, true, noLinks);
     table.Access = opened == toUnlocked ? taNoLock : taWrite;
     if (opened == toNotWritable) {
         table.Access = taReadOnly;
-        opened = OsOpenTable(table.File, path, false, true, noLinks, named);
+        opened = OsOpenTable(table.File, path, false, true, noLinks);
     }
     table.Open = opened == toOpened || opened == toUnlocked;
     if (table.Open && !OsTableIdentity(table.File, table.Identity)) {

@@ -53,10 +53,8 @@ const std::int64_t SmallTableBytes = 4096;
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is; checkOnly: for reading, unlocked.
 // False: not opened at all (OsOpenFailure says why).
-// noLinks: the name must be the table itself, not a symbolic link. named:
-// the run's look at the name, where it has one.
-bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks = false,
-               const TNamedFile* named = nullptr);
+// noLinks: the name must be the table itself, not a symbolic link.
+bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks = false);
 // Opens it again for writing, after a question. tsChanged: the name now names
 // another file; tsFailed: no open, or no lock any more.
 TTableState ReopenTable(TTable& table);

@@ -55,7 +55,7 @@ static std::int64_t SizeAfter(const std::string& path)
     return OsReadFileHead(path, &none, 0, length) ? length : -1;
 }
 
-void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path, std::size_t n))
+void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path))
 {
     std::vector<TTableOutcome> outcomes;
     for (std::size_t n = 0; n < paths.size(); n++) {
@@ -64,7 +64,7 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
         if (!outcomes.empty() && !OutEndsInEmptyLine())
             Out(LineEnd);
         StartTable();
-        CheckOne(path, n);
+        CheckOne(path);
         if (TableOutcome == ocNone)
             TableOutcome = ocNotOpened;
         std::string indexPath;

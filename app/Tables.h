@@ -18,9 +18,8 @@
 extern TDbfHeader Header;
 extern std::int64_t FileSize;
 
-// Checks every table in turn with CheckOne, given its place in paths; the
-// banner is out already.
-void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path, std::size_t n));
+// Checks every table in turn with CheckOne; the banner is out already.
+void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path));
 
 // The question was answered No, or could not be asked at all.
 void NotCorrected(bool notAsked);

@@ -3,10 +3,12 @@
  *
  * With --promised first, the same loop makes the system calls that hdrmend
  * promises instead, and no more: the look at every name before the run (a
- * table named twice is checked once), an open for reading and writing, both
- * kinds of lock, the length under the lock, one read of a table of 4 KiB or
- * less (the header and the last record of a larger one) and its lines held
- * in 16 KiB. What hdrmend costs beyond that is its own work. */
+ * table named twice is checked once), the look at the name just before its
+ * open (a device or a FIFO is never opened), an open for reading and
+ * writing, both kinds of lock, the length under the lock, one read of a
+ * table of 4 KiB or less (the header and the last record of a larger one)
+ * and its lines held in 16 KiB. What hdrmend costs beyond that is its own
+ * work. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdint.h>
@@ -32,6 +34,7 @@ int main(int argc, char** argv)
         unsigned char h[4096];
         struct stat st;
         char report[512];
+        if (promised && (stat(argv[i], &st) != 0 || !S_ISREG(st.st_mode))) { status = 8; continue; }
         int fd = open(argv[i], promised ? O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC : O_RDONLY);
         if (fd < 0) { status = 8; continue; }
         int locked = flock(fd, (promised ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;

@@ -314,17 +314,19 @@ cat >> "$out" <<'MD'
 
 ## Notes
 
-- A folder of tables against its target (1.3x the floor loop). On this
-  machine every system call costs about the same (1.5 to 2 microseconds),
-  and nearly all of both runs is system calls. The floor makes 6 per table.
-  hdrmend makes 7 for a table of 4 KiB or less and 8 for a larger one, and
-  one write per 16 KiB of sound tables' reports. The column "promised calls
-  alone" is the floor loop making exactly those calls and doing nothing
-  else: the calls beyond the floor's are
+- A folder of tables against its target (1.3x the floor loop): missed.
+  On this machine every system call costs about the same (1.5 to 2
+  microseconds), and nearly all of both runs is system calls. The floor
+  makes 6 per table. hdrmend makes 8 for a table of 4 KiB or less and 9
+  for a larger one, and one write per 16 KiB of sound tables' reports. The
+  column "promised calls alone" is the floor loop making exactly those
+  calls and doing nothing else. The calls beyond the floor's are
   - the look at every name before the run (stat), so that a table named
-    twice is checked once; the first open goes on from that look (a device
-    or a FIFO is never opened) instead of looking again, and looks again
-    only where another file has since been renamed onto the name;
+    twice is checked once;
+  - the look at the name at once before its open (stat), so that a device
+    or a FIFO is never opened and a table made read-only is never written,
+    whatever became of the name while the run went on (a question may wait
+    for minutes);
   - the second lock (an open file description's fcntl lock beside flock),
     since other programs take one or the other;
   - for a table over 4 KiB, the read of its last record and end byte: a
@@ -332,9 +334,13 @@ cat >> "$out" <<'MD'
   What hdrmend costs beyond that column is its own work for each table: the
   report of about 200 bytes (the floor writes a line of 60), the look for a
   shapefile index in the folder's listing, and the names shown. Measured
-  with callgrind it is about 3,500 instructions a table; in this virtual
-  machine each system call leaves the processor's caches cold, so those
-  instructions cost about 3 microseconds.
+  with callgrind it is about 5,600 instructions a table, down from 11,000
+  (the report was built twice for a sound table, and character by
+  character); in this virtual machine each system call leaves the
+  processor's caches cold, so those instructions cost about 3 microseconds.
+  The promised calls alone are past the target; it cannot be met without
+  dropping one of the promises, which this tool does not.
+
 - The tail scan against its targets. The 4 GiB hole is never read: two
   lseek calls (SEEK_DATA, SEEK_HOLE) find it, and the check costs what any
   mismatch costs: the header read, the records the correction would keep,

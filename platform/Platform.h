@@ -59,21 +59,6 @@ void OsWriteError(const std::string& text);
 // its own, so that each open file carries what was learned when it was opened.
 struct TOsFile;
 
-// What a name names now, links followed, looked at without opening it for
-// reading or writing: the file, and whether it may be opened as a table at all
-// (a device is never opened: a tape rewinds when it is closed). The run looks
-// at each of its names once, to find a table named twice, and its first open
-// goes on from that look instead of looking again.
-struct TNamedFile {
-    bool Found = false;            // false: Error is the system's reason
-    bool Regular = false;
-    bool Directory = false;
-    bool Writable = false;         // the mode lets somebody write it
-    std::uint32_t Error = 0;
-    TFileIdentity Identity = {};
-};
-bool OsLookAtName(const std::string& path, TNamedFile& named);
-
 // The table file. An existing regular file, reached by its name as it stands:
 // never through a symbolic link or a reparse point where noLinks asks so.
 // Others may read it while it is open, nobody else may write it. toUnlocked:
@@ -82,11 +67,10 @@ bool OsLookAtName(const std::string& path, TNamedFile& named);
 // read-write open failed only because the file or its medium cannot be
 // written. keepOthersOut false: only read, taking no lock and no share mode
 // that would stand in another program's way (a check that writes nothing).
-// table is set on toOpened and toUnlocked, null otherwise. named: what
-// OsLookAtName found under the path a moment ago, looked at again otherwise.
+// table is set on toOpened and toUnlocked, null otherwise.
 enum TTableOpen { toOpened, toUnlocked, toNotWritable, toFailed };
 TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut = true,
-                       bool noLinks = false, const TNamedFile* named = nullptr);
+                       bool noLinks = false);
 // Why the last OsOpenTable failed, or the OsTableIdentity after it, in the
 // system's own words, on one line.
 std::string OsOpenFailure();
@@ -97,6 +81,9 @@ bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::s
 bool OsTableLength(TOsFile* table, std::int64_t& length);
 // What makes the open table this file and no other (table/Identity.h).
 bool OsTableIdentity(TOsFile* table, TFileIdentity& identity);
+// The identity of the file a name names now, links followed, without opening
+// it for reading or writing; false where there is none (no such file).
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity);
 // The parts of [from, to) that may hold data, in order; the rest are holes of a
 // sparse file and read as zeros. Where the system cannot tell, all of it.
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);

@@ -169,32 +169,7 @@ static TTableOpen OpenFailed(const std::string& why)
     return toFailed;
 }
 
-static void LookAt(const std::string& path, bool noLinks, TNamedFile& named, bool& link)
-{
-    struct stat info;
-    named = TNamedFile();
-    link = false;
-    if ((noLinks ? lstat(path.c_str(), &info) : stat(path.c_str(), &info)) != 0) {
-        named.Error = static_cast<std::uint32_t>(errno);
-        return;
-    }
-    named.Found = true;
-    link = S_ISLNK(info.st_mode);
-    named.Regular = S_ISREG(info.st_mode);
-    named.Directory = S_ISDIR(info.st_mode);
-    named.Writable = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    named.Identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-bool OsLookAtName(const std::string& path, TNamedFile& named)
-{
-    bool link;
-    LookAt(path, false, named, link);
-    return named.Found;
-}
-
-TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks,
-                       const TNamedFile* named)
+TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks)
 {
     OpenFailure.clear();
     table = nullptr;
@@ -203,21 +178,16 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
         return faulted == toFailed ? OpenFailed(std::strerror(EIO)) : faulted;
     // The type first, by the path: opening a device can act on it (a tape
     // rewinds when it is closed), and a FIFO's open wakes its other end.
-    TNamedFile looked;
-    bool link = false;
-    if (!named || noLinks || !named->Found) {
-        LookAt(path, noLinks, looked, link);
-        named = &looked;
-    }
-    if (!named->Found)
-        return OpenFailed(std::strerror(static_cast<int>(named->Error)));
-    if (link)
+    struct stat named;
+    if ((noLinks ? lstat(path.c_str(), &named) : stat(path.c_str(), &named)) != 0)
+        return OpenFailed(std::strerror(errno));
+    if (S_ISLNK(named.st_mode))
         return OpenFailed("a symbolic link, not the table itself");
-    if (!named->Regular)
-        return OpenFailed(named->Directory ? std::strerror(EISDIR) : "not a regular file");
+    if (!S_ISREG(named.st_mode))
+        return OpenFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     // A table whose mode lets nobody write it was made read-only on purpose;
     // root's open would succeed all the same, so the mode decides here.
-    if (forWriting && !named->Writable) {
+    if (forWriting && (named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         OpenFailure = std::strerror(EACCES);
         return toNotWritable;
     }
@@ -240,16 +210,10 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
     // The same file that the path named a moment ago, not one put in its
     // place; and, the lock held, its length as no cooperating writer changes it.
     TOsFile* file = new TOsFile;
-    bool same = fstat(fd, &file->OpenStat) == 0 && S_ISREG(file->OpenStat.st_mode) &&
-                static_cast<std::uint64_t>(file->OpenStat.st_dev) == named->Identity.Volume &&
-                static_cast<std::uint64_t>(file->OpenStat.st_ino) == named->Identity.File;
-    if (!same) {
+    if (fstat(fd, &file->OpenStat) != 0 || !S_ISREG(file->OpenStat.st_mode) ||
+        file->OpenStat.st_dev != named.st_dev || file->OpenStat.st_ino != named.st_ino) {
         close(fd);
         delete file;
-        // The run's look may be minutes old: a writer that saves by renaming
-        // a new file over the old one has done so since. Looked at afresh.
-        if (named != &looked)
-            return OsOpenTable(table, path, forWriting, keepOthersOut, noLinks);
         return OpenFailed("replaced by another file while it was opened");
     }
     file->Fd = fd;
@@ -338,6 +302,15 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
     // The test build's other file, put in the table's place under its name.
     if (fault == fChanged)
         identity.File = ~identity.File;
+    return true;
+}
+
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
+{
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0)
+        return false;
+    identity = {static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino)};
     return true;
 }
 

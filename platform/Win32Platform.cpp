@@ -242,10 +242,7 @@ static std::wstring TablePath(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
-// The look at the name is not needed here: the handle itself tells a device
-// from a file before anything is read or written through it.
-TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks,
-                       const TNamedFile*)
+TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks)
 {
     OpenFailure = SystemWords(ERROR_GEN_FAILURE);
     table = nullptr;
@@ -352,27 +349,18 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
 }
 
 // No access asked for: the open takes no share mode from anyone.
-bool OsLookAtName(const std::string& path, TNamedFile& named)
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
 {
-    named = TNamedFile();
     HANDLE handle = CreateFileW(TablePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        named.Error = GetLastError();
+    if (handle == INVALID_HANDLE_VALUE)
         return false;
-    }
     BY_HANDLE_FILE_INFORMATION info;
-    named.Found = GetFileInformationByHandle(handle, &info) != 0;
-    named.Error = named.Found ? 0 : GetLastError();
-    bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
-    if (!named.Found)
-        return false;
-    named.Directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    named.Regular = disk && !named.Directory;
-    named.Writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
-    named.Identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    return true;
+    if (known)
+        identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return known;
 }
 
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)

@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import termios
+import threading
 import time
 import unittest
 
@@ -302,22 +303,59 @@ class Dialogs(ToolCase):
                 self.assertEqual(self.get("T.DBF"), damaged if tool else other)
                 self.assertEqual(self.get("CHECKED.DBF"), damaged)
 
-    def test_a_later_table_saved_anew_while_a_question_waits_is_checked(self):
-        # The run looks at all its names before the first table. A writer
-        # that saves by renaming a new file onto a later table's name while
-        # the question waits has put another file there: that table is
-        # checked as it now stands, not refused as "replaced".
-        self.put("A.DBF", table(5, records=7))
-        self.put("B.DBF", table(2))
-        term = Terminal(self, ["A.DBF", "B.DBF"])
-        term.wait_for(b"Correct this error?")
-        self.put("NEW.DBF", table(3))
-        os.rename(self.path("NEW.DBF"), self.path("B.DBF"))
-        term.send(b"n")
-        status, out = term.finish()
-        self.assertEqual(status, 4)
-        self.assertIn(opened(b"B.DBF") + report(b"B.DBF", 3, 193, 72, len(table(3))) + OK_LINE, out)
-        self.assertEqual((self.get("A.DBF"), self.get("B.DBF")), (table(5, records=7), table(3)))
+    def test_a_later_table_changed_while_a_question_waits_is_looked_at_anew(self):
+        # The run looks at all its names before the first table, to find one
+        # named twice; minutes may pass before a later one is opened. What its
+        # name names then decides: a file a writer saved by renaming it onto
+        # the name is checked as it stands, a table made read-only is not
+        # written (root's open would succeed), and a FIFO put in its place is
+        # never opened (its writer, waiting in its own open, stays asleep).
+        damaged = table(5, records=7)
+        fifo_writer = []
+
+        def renamed():
+            self.put("NEW.DBF", table(3))
+            os.rename(self.path("NEW.DBF"), self.path("B.DBF"))
+
+        def fifo():
+            os.unlink(self.path("B.DBF"))
+            os.mkfifo(self.path("B.DBF"))
+            writer = threading.Thread(target=lambda: os.close(os.open(self.path("B.DBF"), os.O_WRONLY)),
+                                      daemon=True)
+            writer.start()
+            fifo_writer.append(writer)
+
+        # (what happens to B.DBF, B.DBF before, key for A's question, status,
+        # the bytes B's part holds, B.DBF afterwards)
+        cases = [("renamed onto", table(2), renamed, b"n", 4,
+                  opened(b"B.DBF") + report(b"B.DBF", 3, 193, 72, len(table(3))) + OK_LINE, table(3)),
+                 ("made read-only", damaged, lambda: os.chmod(self.path("B.DBF"), 0o444), b"a", 1 | 4,
+                  opened(b"B.DBF") + report(b"B.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)"), damaged),
+                 ("a FIFO put in its place", table(2), fifo, b"n", 4 | 8,
+                  b"  Open file : B.DBF ..   Cannot open file B.DBF\r\n", None)]
+        for name, before, change, key, status, part, after in cases:
+            with self.subTest(name):
+                for file in ("A.DBF", "B.DBF"):
+                    if os.path.lexists(self.path(file)):
+                        os.unlink(self.path(file))
+                self.put("A.DBF", damaged)
+                self.put("B.DBF", before)
+                term = Terminal(self, ["A.DBF", "B.DBF"])
+                term.wait_for(b"Correct this error?")
+                change()
+                term.send(key)
+                got, out = term.finish()
+                self.assertEqual(got, status)
+                self.assertIn(part, out)
+                if after is not None:
+                    self.assertEqual(self.get("B.DBF"), after)
+                for writer in fifo_writer:
+                    writer.join(0.5)
+                    asleep = writer.is_alive()
+                    os.close(os.open(self.path("B.DBF"), os.O_RDONLY | os.O_NONBLOCK))
+                    writer.join(5)
+                    self.assertTrue(asleep, "the FIFO was opened")
+                fifo_writer.clear()
 
     def test_a_signal_while_the_dialog_is_up_restores_the_terminal(self):
         # The process ends by the signal itself (the shell shows 128 + n), the
