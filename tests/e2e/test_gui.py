@@ -90,23 +90,43 @@ class MessageBoxes(ToolCase):
         cls.xvfb.wait()
 
     def start(self, *args):
+        self.args, self.started_again = args, False
+        return self.launch()
+
+    def launch(self):
         self.out = open(self.path("stdout.bin"), "wb")
-        proc = subprocess.Popen(harness.TOOL + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen(harness.TOOL + list(self.args), cwd=self.dir, stdin=subprocess.DEVNULL,
                                 stdout=self.out, stderr=subprocess.DEVNULL, env=self.env,
                                 start_new_session=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.proc = proc
         return proc
 
     def find_window(self, caption):
         """The box, once mapped: only a mapped box takes the click. Asked
         again and again rather than with --sync, which gives up at the first
-        window that vanishes while it walks the tree (the box just answered)."""
+        window that vanishes while it walks the tree (the box just answered).
+        A run that ended before its first box having written nothing at all
+        was never started by wine (the tool writes its banner before any box):
+        it is started once more. Any other end without the box fails at once."""
         deadline = time.monotonic() + BOX_TIMEOUT
         while True:
             found = xdotool(self.display, "search", "--onlyvisible", "--limit", "1", "--name", "^%s$" % caption,
                             check=False).split()
             if found:
                 return found[0]
+            ended = self.proc.poll()
+            if ended is not None:
+                self.out.flush()
+                silent = os.path.getsize(self.path("stdout.bin")) == 0
+                if silent and not self.started_again:
+                    self.started_again = True
+                    self.out.close()
+                    self.launch()
+                    deadline = time.monotonic() + BOX_TIMEOUT
+                    continue
+                raise AssertionError("the run ended with %d before a %s box: %r" %
+                                     (ended, caption, self.get("stdout.bin")[-300:]))
             if time.monotonic() > deadline:
                 raise AssertionError("no %s box within %d s" % (caption, BOX_TIMEOUT))
             time.sleep(0.1)
@@ -124,7 +144,8 @@ class MessageBoxes(ToolCase):
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         xdotool(self.display, "key", key)
 
-    def finish(self, proc):
+    def finish(self):
+        proc = self.proc
         try:
             status = proc.wait(timeout=60)
         finally:
@@ -137,16 +158,16 @@ class MessageBoxes(ToolCase):
         damaged = table(5, records=7, tail=b" " + b"P" * 8)
         mismatch = HEAD + opened(b"T.DBF") + report(b"T.DBF", 5, 193, 72, len(damaged), error=b"7(+8 bytes)")
         self.put("T.DBF", damaged)
-        proc = self.start("T.DBF")
+        self.start("T.DBF")
         shot = os.path.join(os.path.dirname(os.path.realpath(harness.TOOL[-1])), "gui-question.png")
         self.answer("Warning", "Escape", screenshot=shot)
-        self.assertEqual(self.finish(proc), (0, mismatch + b"\r\n\r\n"))
+        self.assertEqual(self.finish(), (0, mismatch + b"\r\n\r\n"))
         self.assertEqual(self.get("T.DBF"), damaged)
 
-        proc = self.start("T.DBF")
+        self.start("T.DBF")
         self.answer("Warning", "Return")
         self.answer("Information", "Return")
-        self.assertEqual(self.finish(proc), (0, mismatch + b"\r\n  Ok, error corrected\r\n\r\n" +
+        self.assertEqual(self.finish(), (0, mismatch + b"\r\n  Ok, error corrected\r\n\r\n" +
                                              harness.undo_note()))
         self.assertEqual(self.get("T.DBF"), table(7))
 
@@ -158,19 +179,19 @@ class MessageBoxes(ToolCase):
                   "B.DBF": table(2)}
         for name, data in tables.items():
             self.put(name, data)
-        proc = self.start("A.DBF", "D1.DBF", "D2.DBF", "B.DBF")
+        self.start("A.DBF", "D1.DBF", "D2.DBF", "B.DBF")
         self.answer("Warning", "Return")
         self.answer("Warning", "Escape")
-        status, out = self.finish(proc)
+        status, out = self.finish()
         self.assertEqual(status, 0)
         self.assertTrue(out.endswith(b"  Summary of 4 tables: 2 sound, 1 corrected, 1 not corrected\r\n"), out[-100:])
         self.assertEqual(out.count(b"  Ok, error corrected\r\n"), 1)
         self.assertEqual([self.get(n) for n in tables], [table(3), table(7), table(1, records=2), table(2)])
 
     def test_usage_box_closes_on_enter(self):
-        proc = self.start()
+        self.start()
         self.answer("Information", "Return")
-        self.assertEqual(self.finish(proc), (0, HEAD + USAGE))
+        self.assertEqual(self.finish(), (0, HEAD + USAGE))
 
 
 if __name__ == "__main__":
