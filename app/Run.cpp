@@ -210,6 +210,8 @@ void RunTool()
     for (const std::string& table : arguments.Tables)
         for (std::string& name : OsExpandTableName(table))
             tables.push_back(std::move(name));
+    // The names are in tables now; their old list's memory goes back at once,
+    // for what a folder of thousands of tables allocates next.
     arguments.Tables = std::vector<std::string>();
     OnceEach(tables);
     SeveralTables = tables.size() >= 2;

@@ -3,8 +3,8 @@
 // terminal shows how far it has come, on a line that is taken away again,
 // so that the report reads the same on the screen and in a file.
 #include "ScanRun.h"
-#include "Check.h"
 
+#include "Check.h"
 #include "Console.h"
 #include "JsonLines.h"
 #include "Notices.h"
