@@ -6,62 +6,57 @@
 
 #include "Banner.h"
 #include "Console.h"
-#include "JsonLines.h"
 #include "Notices.h"
-#include "Outcome.h"
 #include "Repair.h"
 #include "Report.h"
 #include "ScanRun.h"
-#include "TableFile.h"
-#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/Plan.h"
 #include "../table/Verdict.h"
 
-std::string FactsLines(const std::string& shownOut)
+static void NoteVerdict(TTableResult& result, const TVerdict& verdict)
 {
-    TVerdict facts = JudgeTable(Header, FileSize);
-    facts.Consistent = true;
-    return BuildReport(shownOut, Header, FileSize, facts);
+    result.Judged = true;
+    result.Verdict = verdict;
 }
 
 // Reads the header, the tail and the records. When it cannot, the report's
 // facts go to the console, then the notice that says why no verdict was
 // reached.
-static bool Inspect(TTable& table, const std::string& shownOut, bool endOnly = false)
+static bool Inspect(TTableRun& run, TTable& table, bool endOnly = false)
 {
     TTableState result = LookAtTable(table, endOnly);
     if (result == tsSame)
         return true;
     std::string why = OsErrorText();
     CloseTable(table);
-    Out(FactsLines(shownOut));
-    TableOutcome = result == tsChanged ? ocNotCorrected : ocNotOpened;
+    Out(FactsLines(table.ShownOut, table.Header, table.Size));
+    run.Result.Outcome = result == tsChanged ? ocNotCorrected : ocNotOpened;
     if (result == tsChanged)
-        NoteNotCorrected(ncChanged);
+        run.Result.NotCorrected = ncChanged;
     else
-        TellWhy("read", table.Path, why);
-    ReportMessage(result == tsChanged ? "File changed since the check, nothing corrected" : "File read error",
+        TellWhy(run, "read", table.Path, why);
+    ReportMessage(run, result == tsChanged ? "File changed since the check, nothing corrected" : "File read error",
                   dkError);
     return false;
 }
 
-static void ReportSound(TTable& table, const std::string& shown, const std::string& shownOut,
-                        const TVerdict& verdict)
+static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
 {
     CloseTable(table);
-    NoteVerdict(verdict);
+    NoteVerdict(run.Result, verdict);
     const char* success = "  Ok, no errors detected";
-    TableOutcome = ocSound;
+    run.Result.Outcome = ocSound;
     // A folder run writes this for every sound table: one string, built once.
-    std::string lines = BuildReport(shownOut, Header, FileSize, verdict);
+    std::string lines = BuildReport(table.ShownOut, table.Header, table.Size, verdict);
     std::size_t reportEnd = lines.size();
     lines += success;
     lines += LineEnd;
     Out(lines);
-    if (NoticeDialogShown(dkInformation)) {
-        Report = shown == shownOut ? lines.substr(0, reportEnd) : BuildReport(shown, Header, FileSize, verdict);
-        OutDialog(Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
+    if (NoticeDialogShown(run, dkInformation)) {
+        run.Result.Report = table.Shown == table.ShownOut ? lines.substr(0, reportEnd)
+                                                          : BuildReport(table.Shown, table.Header, table.Size, verdict);
+        OutDialog(run.Result.Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
     }
 }
 
@@ -69,64 +64,63 @@ static void ReportSound(TTable& table, const std::string& shown, const std::stri
 // count and lengthened the file before the data reached the disk leaves
 // just that. Its last slot and the end byte are read; only where they do
 // not show a whole end does the judge read the table.
-void CheckTable(TTable& table)
+void CheckTable(TTableRun& run, TTable& table)
 {
-    std::string shown = ShownFileName(table.Path, OsPathSeparators());
-    std::string shownOut = ShownFileName(OsNameForOutput(table.Path), OsPathSeparators());
-    TVerdict verdict = JudgeTable(Header, FileSize);
+    const TDbfHeader& header = table.Header;
+    TVerdict verdict = JudgeTable(header, table.Size);
     if (verdict.Consistent) {
         TTableState end = LookAtEnd(table);
         if (end == tsFailed) {
             CloseTable(table);
-            Out(FactsLines(shownOut));
-            TableOutcome = ocNotOpened;
-            ReportMessage("File read error", dkError);
+            Out(FactsLines(table.ShownOut, header, table.Size));
+            run.Result.Outcome = ocNotOpened;
+            ReportMessage(run, "File read error", dkError);
             return;
         }
         // The end judged under the last records' model first: a sound table
         // stays a few reads, whatever its size.
         bool sound = end == tsSame;
         if (!sound) {
-            if (!Inspect(table, shownOut, true))
+            if (!Inspect(run, table, true))
                 return;
-            sound = !EndInDoubt(table.Evidence.Records, Header);
+            sound = !EndInDoubt(table.Evidence.Records, header);
         }
         if (sound) {
-            if (!ScanIfAsked(table, shownOut))
+            if (!ScanIfAsked(run, table))
                 return;
-            if (!ScanFoundDamage()) {
-                ReportSound(table, shown, shownOut, verdict);
+            if (!ScanFoundDamage(run.Result)) {
+                ReportSound(run, table, verdict);
                 return;
             }
             CloseTable(table);
-            NoteVerdict(verdict);
-            Report = BuildReport(shown, Header, FileSize, verdict) + ScanLines(Facts.Scan);
-            TableOutcome = ocSound;
-            Out(BuildReport(shownOut, Header, FileSize, verdict) + ScanLines(Facts.Scan));
-            EndWithFindings();
+            NoteVerdict(run.Result, verdict);
+            run.Result.Report = BuildReport(table.Shown, header, table.Size, verdict) + ScanLines(run.Result.Scan);
+            run.Result.Outcome = ocSound;
+            Out(BuildReport(table.ShownOut, header, table.Size, verdict) + ScanLines(run.Result.Scan));
+            EndWithFindings(run);
             return;
         }
     }
-    if (!Inspect(table, shownOut) || !ScanIfAsked(table, shownOut))
+    if (!Inspect(run, table) || !ScanIfAsked(run, table))
         return;
     const TJudgement& judged = table.Evidence.Records;
     bool agreed = verdict.Consistent;
-    verdict = JudgeTable(Header, FileSize, judged.Dropped, judged.TornFlag);
-    if (agreed && !EndInDoubt(judged, Header)) {
-        ReportSound(table, shown, shownOut, verdict);
+    verdict = JudgeTable(header, table.Size, judged.Dropped, judged.TornFlag);
+    if (agreed && !EndInDoubt(judged, header)) {
+        ReportSound(run, table, verdict);
         return;
     }
     // The length agrees, and what the end shows is refused: the report
     // shows the mismatch's lines all the same, and the refusal says why.
     verdict.Consistent = false;
-    NoteVerdict(verdict);
+    NoteVerdict(run.Result, verdict);
     // The findings stand in the question too: the user answers knowing them.
-    Report = BuildReport(shown, Header, FileSize, verdict) + ScanLines(Facts.Scan);
-    Out(BuildReport(shownOut, Header, FileSize, verdict) + ScanLines(Facts.Scan) + LineEnd);
-    TRepairPlan plan = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
+    run.Result.Report = BuildReport(table.Shown, header, table.Size, verdict) + ScanLines(run.Result.Scan);
+    Out(BuildReport(table.ShownOut, header, table.Size, verdict) + ScanLines(run.Result.Scan) + LineEnd);
+    TRepairPlan plan = PlanRepair(header, table.Size, table.Evidence, table.Access != taReadOnly,
                                   table.Access != taNoLock);
     if (plan.Refusal.Kind == rfNone)
-        Facts.Dropped = DroppedNote(table.Evidence.Records, Header);
-    RepairHeader(table, plan);
-    EndWithFindings();
+        run.Result.Dropped = DroppedNote(table.Evidence.Records, header);
+    RepairHeader(run, table, plan);
+    EndWithFindings(run);
 }

@@ -3,14 +3,9 @@
 // repair.
 #pragma once
 
+#include "RunState.h"
 #include "TableFile.h"
 
-#include <string>
-
-// Entered with Header and FileSize from the first read and the table still
-// open; it is closed on every way out.
-void CheckTable(TTable& table);
-
-// Lines 1 to 8 of the report, the facts of the header and the length: what
-// stands on the console where no verdict was reached. Built only then.
-std::string FactsLines(const std::string& shownOut);
+// Entered with the table's header and size from the first read and the table
+// still open; it is closed on every way out.
+void CheckTable(TTableRun& run, TTable& table);

@@ -15,8 +15,6 @@
 
 const char* const LineEnd = "\r\n";
 
-TTableChange TableChange = tcNoTable;
-
 // The last bytes written, so that the parts of several tables are set apart
 // by one empty line, whichever way each part ended.
 static char Written[4];

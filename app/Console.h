@@ -3,6 +3,7 @@
 // catches, so the platform is still shut down on the way out.
 #pragma once
 
+#include "Outcome.h"
 #include "../platform/Platform.h"
 
 #include <string>
@@ -32,12 +33,7 @@ void OutJson(const std::string& line);
 // True when the output so far ends in an empty line.
 bool OutEndsInEmptyLine();
 
-// What the repair has done to the table so far. A failed console write may hide
-// the outcome from the user, so the fault line on standard error tells it.
-// Help, version and usage name no table: tcNoTable until a run names one.
-enum TTableChange { tcNone, tcStarted, tcCorrected, tcNoTable };
-extern TTableChange TableChange;
-
 // The one line on standard error after a failed console write, without its
-// line end (the platform's own, as for every line there).
+// line end (the platform's own, as for every line there). The write may have
+// hidden the outcome from the user, so the line tells what became of the table.
 std::string OutputFaultLine(TTableChange change);

@@ -5,31 +5,12 @@
 #include "JsonLines.h"
 
 #include "Report.h"
-#include "Tables.h"
 #include "../platform/Platform.h"
 
 #include <nlohmann/json.hpp>
 
 // Keys in the order written, as a reader of the line expects them.
 using TJson = nlohmann::ordered_json;
-
-TTableFacts Facts;
-
-void NoteVerdict(const TVerdict& verdict)
-{
-    Facts.Judged = true;
-    Facts.Verdict = verdict;
-}
-
-void NoteRefusal(const std::string& words)
-{
-    Facts.Refusal = words;
-}
-
-void NoteNotCorrected(TNotCorrected why)
-{
-    Facts.NotCorrected = why;
-}
 
 static TJson NotCorrectedWords(TNotCorrected why)
 {
@@ -79,9 +60,11 @@ static std::string Hex(const std::string& bytes)
     return hex;
 }
 
-std::string JsonTableLine(const std::string& name, TTableOutcome outcome, const TTableFacts& facts,
-                          std::int64_t sizeAfter, std::int64_t shapes, const std::string& undo)
+std::string JsonTableLine(const std::string& name, const TTableResult& facts, std::int64_t sizeAfter,
+                          std::int64_t shapes)
 {
+    TTableOutcome outcome = facts.Outcome;
+    const std::string& undo = facts.UndoKept;
     // A file shorter than its header holds no records to count: the report's
     // arithmetic then gives numbers below zero that count nothing. -1 bytes
     // left over is a count: the end-of-file byte is missing.

@@ -12,15 +12,16 @@ int main(int argc, char** argv)
 {
     OsStartup(argc, argv);
     bool outputFailed = false;
+    TRunState run;
     try {
-        RunTool();
+        RunTool(run);
         OutFlush();
     } catch (const TOutputFault&) {
         // The user may not have seen the outcome: say what became of the table.
-        OsWriteError(OutputFaultLine(TableChange) + OsBuildNames().TextLineEnd);
+        OsWriteError(OutputFaultLine(run.Change) + OsBuildNames().TextLineEnd);
         outputFailed = true;
     }
     OsShutdown();
     // A run stopped by its output still counts the table it was at.
-    return ExitStatus(RunBits | OutcomeBits(TableOutcome), outputFailed, StatusPerOutcome);
+    return ExitStatus(run.Bits | OutcomeBits(run.Outcome), outputFailed, run.StatusPerOutcome);
 }

@@ -3,17 +3,12 @@
 #include "Notices.h"
 
 #include "Console.h"
-#include "JsonLines.h"
 #include "Report.h"
 
-bool ForceFix = false;
-bool CheckOnly = false;
-bool SeveralTables = false;
-
-bool NoticeDialogShown(TDialogKind kind)
+bool NoticeDialogShown(const TTableRun& run, TDialogKind kind)
 {
     // Errors still stop a run over several tables: each needs the user's eyes.
-    return !ForceFix && !CheckOnly && !(SeveralTables && kind == dkInformation);
+    return !run.Forced() && !run.Options.CheckOnly && !(run.Options.SeveralTables && kind == dkInformation);
 }
 
 std::string NoticeLine(const std::string& message)
@@ -23,26 +18,26 @@ std::string NoticeLine(const std::string& message)
     return (message[0] == ' ' ? message : "  " + message) + LineEnd;
 }
 
-void ReportMessage(const std::string& message, TDialogKind kind)
+void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind kind)
 {
     if (message.empty())
         return;
     Out(NoticeLine(message));
-    if (NoticeDialogShown(kind))
+    if (NoticeDialogShown(run, kind))
         OutDialog(message, kind, dbOk);
 }
 
-void ReportMessage(const std::string& message, TDialogKind kind, const std::string& tablePath)
+void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind kind, const std::string& tablePath)
 {
     Out(NoticeLine(message));
-    if (NoticeDialogShown(kind))
+    if (NoticeDialogShown(run, kind))
         OutDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
                   dbOk);
 }
 
-void TellWhy(const char* doing, const std::string& path, const std::string& why)
+void TellWhy(TTableRun& run, const char* doing, const std::string& path, const std::string& why)
 {
-    Facts.OpenFailure = why;
+    run.Result.OpenFailure = why;
     const TBuildNames& names = OsBuildNames();
     OutError(std::string(names.Command) + ": cannot " + doing + " " + OsNameForOutput(path) + ": " + why +
              names.TextLineEnd);

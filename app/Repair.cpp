@@ -5,9 +5,7 @@
 #include "Repair.h"
 
 #include "Console.h"
-#include "JsonLines.h"
 #include "Notices.h"
-#include "Outcome.h"
 #include "Report.h"
 #include "TableFile.h"
 #include "Tables.h"
@@ -164,10 +162,17 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
 
 // The notice comes while the table is still open and locked, so that nothing
 // else writes to it before the user has read what state it was left in.
-static void FailOpen(TTable& table, const char* message)
+static void FailOpen(TTableRun& run, TTable& table, const char* message)
 {
-    ReportMessage(message, dkError);
+    ReportMessage(run, message, dkError);
     CloseTable(table);
+}
+
+static void Changed(TTableRun& run, TTable& table)
+{
+    run.Result.Outcome = ocNotCorrected;
+    run.Result.NotCorrected = ncChanged;
+    FailOpen(run, table, "File changed since the check, nothing corrected");
 }
 
 static bool SamePlan(const TRepairPlan& a, const TRepairPlan& b)
@@ -179,13 +184,13 @@ static bool SamePlan(const TRepairPlan& a, const TRepairPlan& b)
 // and its bytes must confirm the same plan again: a record appended while
 // the question waited would otherwise be cut off with the old length. Then,
 // and without a question too, every byte about to be cut is read, holes too.
-static bool StillAsChecked(TTable& table, const TRepairPlan& plan, bool reopened)
+static bool StillAsChecked(TTableRun& run, TTable& table, const TRepairPlan& plan, bool reopened)
 {
     const std::vector<unsigned char> checked = table.HeaderBytes;
     TTableState state = tsSame;
     if (reopened) {
         state = LookAtTable(table);
-        TRepairPlan again = PlanRepair(Header, FileSize, table.Evidence, table.Access != taReadOnly,
+        TRepairPlan again = PlanRepair(table.Header, table.Size, table.Evidence, table.Access != taReadOnly,
                                        table.Access != taNoLock);
         if (state == tsSame && (table.HeaderBytes != checked || !SamePlan(again, plan)))
             state = tsChanged;
@@ -193,35 +198,33 @@ static bool StillAsChecked(TTable& table, const TRepairPlan& plan, bool reopened
     if (state == tsSame)
         state = LookBeforeCut(table);
     if (state == tsFailed) {
-        TableOutcome = ocNotOpened;
-        TellWhy("read", table.Path, OsErrorText());
-        FailOpen(table, "File read error");
+        run.Result.Outcome = ocNotOpened;
+        TellWhy(run, "read", table.Path, OsErrorText());
+        FailOpen(run, table, "File read error");
     } else if (state == tsChanged) {
-        TableOutcome = ocNotCorrected;
-        NoteNotCorrected(ncChanged);
-        FailOpen(table, "File changed since the check, nothing corrected");
+        Changed(run, table);
     }
     return state == tsSame;
 }
 
 // False when the run goes no further: the answer was not Yes, or the table
 // could not be opened again as the same file.
-static bool AskAndReopen(TTable& table)
+static bool AskAndReopen(TTableRun& run, TTable& table)
 {
     CloseTable(table);
     // With a pager on the same terminal, Enter or Space meant for it must
     // not answer Yes.
     TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
     // "All" answers Yes here and for every table after it, as /F would.
-    if (TablesLeft > 0)
+    if (run.Run.TablesLeft > 0)
         buttons = buttons == dbYesNo ? dbYesNoAll : dbYesNoAllNoFirst;
-    TDialogAnswer answer = OutDialog(Report + "  Correct this error?", dkWarning, buttons);
+    TDialogAnswer answer = OutDialog(run.Result.Report + "  Correct this error?", dkWarning, buttons);
     if (answer == daAll) {
-        ForceFix = true;
+        run.Run.All = true;
         answer = daYes;
     }
     if (answer != daYes) {
-        NotCorrected(answer == daNone);
+        NotCorrected(run, answer == daNone);
         return false;
     }
     TTableState reopened = ReopenTable(table);
@@ -231,67 +234,67 @@ static bool AskAndReopen(TTable& table)
         // An open that succeeded without its lock has no system error to tell.
         std::string why = OsOpenFailure();
         CloseTable(table);
-        TableOutcome = ocNotOpened;
-        TellWhy("open", table.Path, why.empty() ? "it cannot be locked any more" : why);
-        ReportMessage("Cannot open file", dkError);
+        run.Result.Outcome = ocNotOpened;
+        TellWhy(run, "open", table.Path, why.empty() ? "it cannot be locked any more" : why);
+        ReportMessage(run, "Cannot open file", dkError);
     } else {
-        TableOutcome = ocNotCorrected;
-        NoteNotCorrected(ncChanged);
-        FailOpen(table, "File changed since the check, nothing corrected");
+        Changed(run, table);
     }
     return false;
 }
 
-void RepairHeader(TTable& table, const TRepairPlan& plan)
+void RepairHeader(TTableRun& run, TTable& table, const TRepairPlan& plan)
 {
+    TTableResult& result = run.Result;
     if (plan.Refusal.Kind != rfNone) {
         CloseTable(table);
-        TableOutcome = ocRefused;
-        NoteRefusal(RefusalText(plan.Refusal, Header));
-        ReportMessage(RefusalText(plan.Refusal, Header), dkError, table.Path);
+        result.Outcome = ocRefused;
+        result.Refusal = RefusalText(plan.Refusal, table.Header);
+        ReportMessage(run, result.Refusal, dkError, table.Path);
         return;
     }
-    if (CheckOnly) {
+    if (run.Options.CheckOnly) {
         CloseTable(table);
-        OnlyChecked();
+        OnlyChecked(run);
         return;
     }
-    bool asked = !ForceFix;
-    if (asked && !AskAndReopen(table))
+    bool asked = !run.Forced();
+    if (asked && !AskAndReopen(run, table))
         return;
-    if (!StillAsChecked(table, plan, asked))
+    if (!StillAsChecked(run, table, plan, asked))
         return;
     // The report stands where the user reads it before the first byte is
     // written: should it fail to, the table stays as it was.
     OutFlush();
-    if (!KeepUndo(table, plan))
+    if (!KeepUndo(run, table, plan))
         return;
-    TableChange = tcStarted;
-    TableOutcome = ocWriteFailed;
-    Header.RecordCount = plan.NewCount;
+    result.Change = tcStarted;
+    result.Outcome = ocWriteFailed;
+    TDbfHeader header = table.Header;
+    header.RecordCount = plan.NewCount;
     unsigned char bytes[DbfHeaderBytes];
-    EncodeHeader(Header, bytes);
+    EncodeHeader(header, bytes);
     const unsigned char Marker = 0x1A;
     if (!OsWriteTable(table.File, 0, bytes, sizeof bytes) || !OsWriteTable(table.File, plan.MarkerOffset, &Marker, 1)) {
-        FailOpen(table, "File write error");
+        FailOpen(run, table, "File write error");
         return;
     }
     if (!OsSetTableLength(table.File, plan.MarkerOffset + 1)) {
-        FailOpen(table, "Truncate error");
+        FailOpen(run, table, "Truncate error");
         return;
     }
     if (!OsSyncTable(table.File)) {
-        FailOpen(table, "File write error");
+        FailOpen(run, table, "File write error");
         return;
     }
     // A close that fails after a good flush may still have lost data on some
     // file systems (NFS reports write-back errors here): no "Ok" then either.
     if (!CloseTable(table)) {
-        ReportMessage("File write error", dkError);
+        ReportMessage(run, "File write error", dkError);
         return;
     }
-    TableChange = tcCorrected;
-    TableOutcome = ocCorrected;
-    ReportMessage("Ok, error corrected", dkInformation);
+    result.Change = tcCorrected;
+    result.Outcome = ocCorrected;
+    ReportMessage(run, "Ok, error corrected", dkInformation);
     Out(LineEnd);
 }

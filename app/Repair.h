@@ -3,6 +3,7 @@
 // the plan. The only code that ever writes to the table.
 #pragma once
 
+#include "RunState.h"
 #include "TableFile.h"
 #include "../table/Plan.h"
 
@@ -19,4 +20,4 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header);
 
 // table: open, as the check left it; closed before a question and always
 // on the way out.
-void RepairHeader(TTable& table, const TRepairPlan& plan);
+void RepairHeader(TTableRun& run, TTable& table, const TRepairPlan& plan);

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-std::string Report;
-
 // A loop of its own: a folder run asks this several times for every table,
 // and the library's search tries every separator at every byte.
 std::size_t LastSeparator(const std::string& path, const char* separators)
@@ -99,4 +97,11 @@ std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
     put += LineEnd;
     text.resize(static_cast<std::size_t>(at - text.data()));
     return text;
+}
+
+std::string FactsLines(const std::string& shownName, const TDbfHeader& header, std::int64_t fileSize)
+{
+    TVerdict facts = JudgeTable(header, fileSize);
+    facts.Consistent = true;
+    return BuildReport(shownName, header, fileSize, facts);
 }

@@ -20,5 +20,6 @@ std::string FolderOfPath(const std::string& path, const char* separators);
 std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
                         std::int64_t fileSize, const TVerdict& verdict);
 
-// The report as the dialogs show it; set by the check, read by the repair.
-extern std::string Report;
+// Lines 1 to 8 alone, the facts of the header and the length: what stands on
+// the console where no verdict was reached.
+std::string FactsLines(const std::string& shownName, const TDbfHeader& header, std::int64_t fileSize);

@@ -10,8 +10,6 @@
 #include "Console.h"
 #include "JsonLines.h"
 #include "Notices.h"
-#include "Outcome.h"
-#include "ScanRun.h"
 #include "Status.h"
 #include "TableFile.h"
 #include "Tables.h"
@@ -20,7 +18,6 @@
 #include "../table/DbfHeader.h"
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 
 // --help and --version are the platform's conventions, so their lines end as
@@ -36,25 +33,26 @@ static std::string InTextLines(const std::string& text, const char* lineEnd)
     return lines;
 }
 
-// Opens the table, reads its header prefix into Header and its length into
-// FileSize, completing the progress line with the outcome. The table stays
-// open for the check. False when the run ends here, the table closed.
-static bool ReadHeaderPrefix(const std::string& path, TTable& table)
+// Opens the table, reads its header prefix and its length into it,
+// completing the progress line with the outcome. The table stays open for
+// the check. False when the run ends here, the table closed.
+static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& table)
 {
+    TTableResult& result = run.Result;
     std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
-    if (!OpenTable(table, path, CheckOnly)) {
-        TableOutcome = ocNotOpened;
+    if (!OpenTable(table, path, run.Options.CheckOnly)) {
+        result.Outcome = ocNotOpened;
         Out("  Cannot open file " + shownPath + LineEnd);
         // A pattern the tool expanded itself that matched nothing is no name
         // the system could be asked about.
         if (OsIsPattern(path)) {
-            Facts.OpenFailure = "no file matches";
+            result.OpenFailure = "no file matches";
             OutError(std::string(OsBuildNames().Command) + ": no file matches " + shownPath +
                      OsBuildNames().TextLineEnd);
         } else
-            TellWhy("open", path, OsOpenFailure());
+            TellWhy(run, "open", path, OsOpenFailure());
         return false;
     }
     std::int64_t length = 0;
@@ -72,34 +70,27 @@ static bool ReadHeaderPrefix(const std::string& path, TTable& table)
                               ? "the file is " + std::to_string(got) + " bytes long, too short for a table's header"
                               : OsErrorText();
         CloseTable(table);
-        TableOutcome = ocNotOpened;
+        result.Outcome = ocNotOpened;
         Out(std::string("  File read error !") + LineEnd);
-        TellWhy("read", path, why);
+        TellWhy(run, "read", path, why);
         return false;
     }
-    Header = DecodeHeader(bytes.data());
+    table.Header = DecodeHeader(bytes.data());
     if (got == length)
         table.SmallWhole.swap(bytes);
-    FileSize = length;
-    Facts.HeaderRead = true;
-    Facts.HeaderCount = Header.RecordCount;
-    Facts.SizeBefore = length;
+    table.Size = length;
+    result.HeaderRead = true;
+    result.HeaderCount = table.Header.RecordCount;
+    result.SizeBefore = length;
     Out(std::string("Ok") + LineEnd + LineEnd);
     return true;
 }
 
-// The later names of a table named more than once in the run, by its first.
-static std::map<std::string, std::vector<std::string>> LaterNames;
-
-static void CheckOne(const std::string& path)
+static void CheckOne(TTableRun& run, const std::string& path)
 {
     TTable table;
-    if (ReadHeaderPrefix(path, table))
-        CheckTable(table);
-    auto later = LaterNames.find(path);
-    if (later != LaterNames.end())
-        for (const std::string& name : later->second)
-            Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
+    if (ReadHeaderPrefix(run, path, table))
+        CheckTable(run, table);
 }
 
 // A table named twice (T.DBF ./T.DBF, a link to it) is one table: checked
@@ -109,7 +100,7 @@ static void CheckOne(const std::string& path)
 // once before it, as the run may have waited minutes since. The names found
 // are sorted by identity in one flat list, not kept in a tree: a folder of
 // thousands of tables then costs little memory.
-static void OnceEach(std::vector<std::string>& tables)
+static void OnceEach(std::vector<std::string>& tables, TLaterNames& laterNames)
 {
     struct TNamed {
         TFileIdentity Identity;
@@ -140,7 +131,7 @@ static void OnceEach(std::vector<std::string>& tables)
             continue;
         }
         later[found[n].At] = true;
-        LaterNames[tables[found[first].At]].push_back(tables[found[n].At]);
+        laterNames[tables[found[first].At]].push_back(tables[found[n].At]);
     }
     std::size_t kept = 0;
     for (std::size_t n = 0; n < tables.size(); n++)
@@ -152,7 +143,7 @@ static void OnceEach(std::vector<std::string>& tables)
     tables.resize(kept);
 }
 
-void RunTool()
+void RunTool(TRunState& run)
 {
     const TBuildNames& names = OsBuildNames();
     TArguments arguments;
@@ -163,7 +154,7 @@ void RunTool()
             words.push_back(OsArg(n));
         arguments = ReadArguments(std::move(words), names);
     }
-    StatusPerOutcome = names.StatusPerOutcome || NewSwitchGiven(arguments);
+    run.StatusPerOutcome = names.StatusPerOutcome || NewSwitchGiven(arguments);
     if (arguments.Unknown.empty() && arguments.Asked == cvVersion) {
         Out(InTextLines("hdrmend 1.02\n", names.TextLineEnd));
         return;
@@ -175,14 +166,14 @@ void RunTool()
     std::string error = UsageError(arguments, names);
     bool usage = !error.empty() || (arguments.Tables.empty() && !arguments.Undo);
     if (usage)
-        RunBits |= UsageBits;
+        run.Bits |= UsageBits;
     else
-        TableChange = tcNone;
+        run.Change = tcNone;
     std::string errorLine = std::string(names.Command) + ": " + OsNameForOutput(error) + names.TextLineEnd;
     // A script that asked for JSON gets JSON: one object that names the
     // error (with --json a usage error always has its words), and no dialog.
     if (usage && arguments.Json) {
-        OutJson(JsonUsageLine(error, ExitStatus(RunBits, false, StatusPerOutcome)));
+        OutJson(JsonUsageLine(error, ExitStatus(run.Bits, false, run.StatusPerOutcome)));
         OutError(errorLine);
         return;
     }
@@ -197,12 +188,22 @@ void RunTool()
         OutDialog(UsageDialogText(), dkInformation, dbOk);
         return;
     }
-    ForceFix = arguments.Force;
-    CheckOnly = arguments.CheckOnly;
-    KeepUndoFiles = !arguments.NoUndo;
-    ScanAsked = arguments.Scan;
+    TRunOptions options;
+    options.ForceFix = arguments.Force;
+    options.CheckOnly = arguments.CheckOnly;
+    options.KeepUndoFiles = !arguments.NoUndo;
+    options.ScanAsked = arguments.Scan;
+    options.Json = arguments.Json;
     if (arguments.Undo) {
-        UndoCorrection(arguments.UndoFile);
+        TTableRun undo{options, run, {}};
+        try {
+            UndoCorrection(undo, arguments.UndoFile);
+        } catch (const TOutputFault&) {
+            run.Change = undo.Result.Change;
+            run.Outcome = undo.Result.Outcome;
+            throw;
+        }
+        run.Bits |= OutcomeBits(undo.Result.Outcome);
         return;
     }
     std::vector<std::string> tables;
@@ -213,7 +214,8 @@ void RunTool()
     // The names are in tables now; their old list's memory goes back at once,
     // for what a folder of thousands of tables allocates next.
     arguments.Tables = std::vector<std::string>();
-    OnceEach(tables);
-    SeveralTables = tables.size() >= 2;
-    CheckTables(tables, CheckOne);
+    TLaterNames laterNames;
+    OnceEach(tables, laterNames);
+    options.SeveralTables = tables.size() >= 2;
+    CheckTables(options, run, tables, laterNames, CheckOne);
 }

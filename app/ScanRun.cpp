@@ -4,24 +4,19 @@
 // so that the report reads the same on the screen and in a file.
 #include "ScanRun.h"
 
-#include "Check.h"
 #include "Console.h"
-#include "JsonLines.h"
 #include "Notices.h"
-#include "Outcome.h"
 #include "Report.h"
 #include "Status.h"
-#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/Verdict.h"
 
 #include <algorithm>
 
-bool ScanAsked = false;
-
 // Lines of runs in the report; the rest are counted.
 static const std::size_t ShownRuns = 10;
 static const std::int64_t ProgressFrom = 64 * 1024 * 1024;
+// The progress line on the console: what it shows now, -1 where none stands.
 static int ShownPercent = -1;
 
 static void ShowProgress(std::int64_t done, std::int64_t total)
@@ -48,42 +43,44 @@ static bool FieldsOf(const TTable& table, TFieldList& fields)
         fields = table.Evidence.Fields;
         return true;
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min<std::int64_t>(LongestHeader + 1, FileSize)));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min<std::int64_t>(LongestHeader + 1, table.Size)));
     long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
         return false;
-    fields = FindFieldList(bytes.data(), static_cast<std::size_t>(got), Header.HeaderSize);
+    fields = FindFieldList(bytes.data(), static_cast<std::size_t>(got), table.Header.HeaderSize);
     return true;
 }
 
-bool ScanIfAsked(TTable& table, const std::string& shownOut)
+bool ScanIfAsked(TTableRun& run, TTable& table)
 {
-    if (!ScanAsked)
+    if (!run.Options.ScanAsked)
         return true;
     const TTableReader Reader = OsTableReader(table.File);
-    std::int64_t slots = ScannedSlots(Header, FileSize);
+    const TDbfHeader& header = table.Header;
+    TTableResult& result = run.Result;
+    std::int64_t slots = ScannedSlots(header, table.Size);
     // The records a correction keeps, where the check judged them.
     if (!table.HeaderBytes.empty() && table.Evidence.Records.Read)
         slots = std::min(slots, table.Evidence.Records.Kept);
-    bool progress = !JsonOutput && OsOutputIsTerminal() && slots * Header.RecordSize > ProgressFrom;
+    bool progress = !run.Options.Json && OsOutputIsTerminal() && slots * header.RecordSize > ProgressFrom;
     TFieldList fields;
     if (FieldsOf(table, fields)) {
-        Facts.Scan = ScanRecords(Header, fields, Reader, slots, progress ? ShowProgress : nullptr);
+        result.Scan = ScanRecords(header, fields, Reader, slots, progress ? ShowProgress : nullptr);
         EndProgress();
     } else {
-        Facts.Scan.Read = false;
+        result.Scan.Read = false;
     }
-    if (Facts.Scan.Read) {
-        Facts.Scanned = true;
+    if (result.Scan.Read) {
+        result.Scanned = true;
         return true;
     }
-    Facts.Scan = TScanResult();
+    result.Scan = TScanResult();
     // Asked before the close, which may set the system's error anew.
-    TellWhy("read", table.Path, OsErrorText());
+    TellWhy(run, "read", table.Path, OsErrorText());
     CloseTable(table);
-    Out(FactsLines(shownOut));
-    TableOutcome = ocNotOpened;
-    ReportMessage("File read error", dkError);
+    Out(FactsLines(table.ShownOut, header, table.Size));
+    result.Outcome = ocNotOpened;
+    ReportMessage(run, "File read error", dkError);
     return false;
 }
 
@@ -101,24 +98,25 @@ std::string ScanLines(const TScanResult& scan)
     return lines + LineEnd;
 }
 
-bool ScanFoundDamage()
+bool ScanFoundDamage(const TTableResult& result)
 {
-    return Facts.Scanned && !Facts.Scan.Runs.empty();
+    return result.Scanned && !result.Scan.Runs.empty();
 }
 
-void EndWithFindings()
+void EndWithFindings(TTableRun& run)
 {
-    if (!ScanFoundDamage() || (TableOutcome != ocSound && TableOutcome != ocCorrected))
+    TTableOutcome& outcome = run.Result.Outcome;
+    if (!ScanFoundDamage(run.Result) || (outcome != ocSound && outcome != ocCorrected))
         return;
     // The end was corrected all the same: the status tells that too.
-    if (TableOutcome == ocCorrected)
-        RunBits |= OutcomeBits(ocCorrected);
-    TableOutcome = ocNotCorrected;
+    if (outcome == ocCorrected)
+        run.Run.Bits |= OutcomeBits(ocCorrected);
+    outcome = ocNotCorrected;
     const std::string words =
         "Not corrected: records inside the table are damaged (above), and nothing can mend them";
     Out(NoticeLine(words));
     // The dialog shows the report with the findings, as the question does.
-    if (NoticeDialogShown(dkWarning))
-        OutDialog(Report + NoticeLine(words), dkWarning, dbOk);
+    if (NoticeDialogShown(run, dkWarning))
+        OutDialog(run.Result.Report + NoticeLine(words), dkWarning, dbOk);
     Out(LineEnd);
 }

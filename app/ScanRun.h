@@ -4,23 +4,22 @@
 // correction of its end did.
 #pragma once
 
+#include "RunState.h"
 #include "TableFile.h"
 #include "../table/Scan.h"
 
 #include <string>
 
-extern bool ScanAsked;
-
-// Scans the open table when asked, into Facts. False when a read failed: the
-// table is closed, the report's first lines (of shownOut) and "File read
+// Scans the open table when asked, into the result. False when a read
+// failed: the table is closed, the report's first lines and "File read
 // error" are out, and the run of this table ends.
-bool ScanIfAsked(TTable& table, const std::string& shownOut);
+bool ScanIfAsked(TTableRun& run, TTable& table);
 
 // The report's lines of the scan's findings, then an empty line; nothing
 // where it found none or did not run.
 std::string ScanLines(const TScanResult& scan);
-bool ScanFoundDamage();
+bool ScanFoundDamage(const TTableResult& result);
 
 // After the check and any correction: a table with findings that would end
 // sound or corrected ends "not corrected" instead.
-void EndWithFindings();
+void EndWithFindings(TTableRun& run);

@@ -36,16 +36,10 @@ static std::string Lower(std::string text)
     return text;
 }
 
-// The folders looked at in this run, each index's name in lower case beside
-// the name itself; a folder of thousands of tables is listed once, not tried
-// in every mix of case for every table.
-typedef std::map<std::string, std::string> TListing;
-static std::map<std::string, TListing> Listings;
-
-static const TListing& ListFolder(const std::string& folder)
+static const TShapeListing& ListFolder(TShapeFolders& folders, const std::string& folder)
 {
     std::vector<std::string> names;
-    TListing& listing = Listings[folder];
+    TShapeListing& listing = folders[folder];
     if (OsListFolder(folder, ".shx", names))
         for (const std::string& name : names)
             listing.emplace(Lower(name), name);
@@ -55,21 +49,21 @@ static const TListing& ListFolder(const std::string& folder)
 // Where the index is, in any case of its extension: first the two usual
 // spellings, the table's own case first, then by one look at the folder
 // (kept for the run), where another tool may have written any mix of case.
-static bool FindIndex(const std::string& base, const std::string& tableExtension, std::string& path,
+static bool FindIndex(TShapeFolders& folders, const std::string& base, const std::string& tableExtension, std::string& path,
                       unsigned char head[28], std::int64_t& length)
 {
     bool upper = tableExtension.size() == 4 && std::isupper(static_cast<unsigned char>(tableExtension[1]));
     std::size_t cut = LastSeparator(base, OsPathSeparators());
     std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
-    auto known = Listings.find(folder);
-    if (known == Listings.end()) {
+    auto known = folders.find(folder);
+    if (known == folders.end()) {
         for (const char* extension : {upper ? ".SHX" : ".shx", upper ? ".shx" : ".SHX"}) {
             path = base + extension;
             if (OsReadFileHead(path, head, 28, length))
                 return true;
         }
     }
-    const TListing& listing = known == Listings.end() ? ListFolder(folder) : known->second;
+    const TShapeListing& listing = known == folders.end() ? ListFolder(folders, folder) : known->second;
     // A folder of tables without shapes: nothing to look for.
     if (listing.empty())
         return false;
@@ -80,7 +74,7 @@ static bool FindIndex(const std::string& base, const std::string& tableExtension
     return OsReadFileHead(path, head, 28, length);
 }
 
-std::int64_t ShapesBeside(const std::string& tablePath, std::string& indexPath)
+std::int64_t ShapesBeside(TShapeFolders& folders, const std::string& tablePath, std::string& indexPath)
 {
     std::size_t directory = LastSeparator(tablePath, OsPathSeparators());
     std::size_t dot = tablePath.rfind('.');
@@ -89,7 +83,7 @@ std::int64_t ShapesBeside(const std::string& tablePath, std::string& indexPath)
     std::string base = tablePath.substr(0, dot), extension = tablePath.substr(dot);
     unsigned char head[28];
     std::int64_t length = 0;
-    if (!FindIndex(base, extension, indexPath, head, length))
+    if (!FindIndex(folders, base, extension, indexPath, head, length))
         return -1;
     return IndexedShapes(head, length);
 }

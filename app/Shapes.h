@@ -4,7 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+// The folders looked at in this run, each index's name in lower case beside
+// the name itself; a folder of thousands of tables is listed once, not tried
+// in every mix of case for every table.
+typedef std::map<std::string, std::string> TShapeListing;
+typedef std::map<std::string, TShapeListing> TShapeFolders;
 
 // The shapes an index lists, from its first 28 bytes and its length; -1 when
 // the bytes are not those of a shapefile index of that length.
@@ -12,7 +19,7 @@ std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t length);
 
 // The shapes the index beside the table lists, and its path in indexPath;
 // -1 where no such index stands there.
-std::int64_t ShapesBeside(const std::string& tablePath, std::string& indexPath);
+std::int64_t ShapesBeside(TShapeFolders& folders, const std::string& tablePath, std::string& indexPath);
 
 // "  Note: NAME.shx lists n shapes; the table holds m records" with its line
 // end, where n differs from records; otherwise empty.

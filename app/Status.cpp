@@ -3,9 +3,6 @@
 // could not be looked at, and the bits of several tables combine by or.
 #include "Status.h"
 
-int RunBits = 0;
-bool StatusPerOutcome = false;
-
 int OutcomeBits(TTableOutcome outcome)
 {
     switch (outcome) {

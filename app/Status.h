@@ -9,15 +9,6 @@
 int OutcomeBits(TTableOutcome outcome);
 const int UsageBits = 16;
 
-// The bits of the tables done so far and of a usage error.
-extern int RunBits;
-
-// Whether this run's exit status tells the outcomes apart: always on POSIX;
-// on Windows where a switch the first versions did not have was given, since
-// no batch file written for them can rely on its 0. Set when the command
-// line is read.
-extern bool StatusPerOutcome;
-
 // What the process exits with: the bits of every table and of the usage,
 // or-ed, where the platform tells outcomes apart; otherwise 0, and 1 when the
 // output failed. Output that failed is an operational error: bit 8.

@@ -2,7 +2,7 @@
 // writing would turn a read-only file, medium or share into "Cannot open file".
 #include "TableFile.h"
 
-#include "Tables.h"
+#include "Report.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 #include "../table/Fields.h"
@@ -14,6 +14,8 @@
 bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks)
 {
     table.Path = path;
+    table.Shown = ShownFileName(path, OsPathSeparators());
+    table.ShownOut = ShownFileName(OsNameForOutput(path), OsPathSeparators());
     if (checkOnly) {
         table.Access = taCheckOnly;
         table.Open = OsOpenTable(table.File, path, false, false, noLinks) == toOpened;
@@ -57,13 +59,13 @@ bool CloseTable(TTable& table)
 
 
 // The length and the header bytes, read again: tsChanged where they are no
-// longer those of Header and FileSize.
+// longer those of the first read.
 static TTableState ReadHeaderBytes(TTable& table)
 {
     std::int64_t length = 0;
     if (!OsTableLength(table.File, length))
         return tsFailed;
-    if (length != FileSize)
+    if (length != table.Size)
         return tsChanged;
     std::int64_t wanted = std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, length);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(wanted), 0);
@@ -71,7 +73,7 @@ static TTableState ReadHeaderBytes(TTable& table)
     if (got < 0)
         return tsFailed;
     unsigned char first[DbfHeaderBytes];
-    EncodeHeader(Header, first);
+    EncodeHeader(table.Header, first);
     if (got != wanted || wanted < DbfHeaderBytes || std::memcmp(first, bytes.data(), sizeof first) != 0)
         return tsChanged;
     if (!table.HeaderBytes.empty() && bytes != table.HeaderBytes)
@@ -86,7 +88,7 @@ TTableState LookAtTable(TTable& table, bool endOnly)
     TTableState state = ReadHeaderBytes(table);
     if (state != tsSame)
         return state;
-    return LookAtTableBytes(Header, FileSize, table.HeaderBytes.data(), table.HeaderBytes.size(),
+    return LookAtTableBytes(table.Header, table.Size, table.HeaderBytes.data(), table.HeaderBytes.size(),
                             OsTableReader(table.File), table.Evidence, endOnly)
                ? tsSame
                : tsFailed;
@@ -94,11 +96,12 @@ TTableState LookAtTable(TTable& table, bool endOnly)
 
 TTableState LookAtEnd(const TTable& table)
 {
-    std::int64_t from = std::max<std::int64_t>(Header.HeaderSize, FileSize - 1 - Header.RecordSize);
-    if (Header.RecordCount == 0)
-        from = FileSize - 1;
-    std::size_t count = static_cast<std::size_t>(FileSize - from);
-    if (static_cast<std::int64_t>(table.SmallWhole.size()) == FileSize)
+    const TDbfHeader& header = table.Header;
+    std::int64_t from = std::max<std::int64_t>(header.HeaderSize, table.Size - 1 - header.RecordSize);
+    if (header.RecordCount == 0)
+        from = table.Size - 1;
+    std::size_t count = static_cast<std::size_t>(table.Size - from);
+    if (static_cast<std::int64_t>(table.SmallWhole.size()) == table.Size)
         return EndLooksWhole(table.SmallWhole.data() + from, count) ? tsSame : tsChanged;
     std::vector<unsigned char> bytes(count);
     if (OsReadTable(table.File, from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
@@ -117,7 +120,7 @@ TTableState LookBeforeCut(TTable& table)
     if (!OsSyncTable(table.File))
         return tsFailed;
     const TJudgement& checked = table.Evidence.Records;
-    TJudgement again = JudgeEndAgain(Header, FileSize, table.Evidence.Fields, checked, OsTableReader(table.File));
+    TJudgement again = JudgeEndAgain(table.Header, table.Size, table.Evidence.Fields, checked, OsTableReader(table.File));
     if (!again.Read)
         return tsFailed;
     return SameEnd(checked, again) ? tsSame : tsChanged;

@@ -22,11 +22,19 @@ struct TTable;
 bool CloseTable(TTable& table);
 
 struct TTable {
-    std::string Path;
+    std::string Path;          // as named
+    // Its file name, as the report names it, and as it goes to the console
+    // (the console's own code page on Windows).
+    std::string Shown, ShownOut;
     TTableAccess Access = taWrite;
     bool Open = false;
     TOsFile* File = nullptr;   // the platform's open file, while Open
     TFileIdentity Identity = {};
+    // Its first 12 bytes as read, and its length, measured on the same open
+    // file; kept in 64 bits so that tables of 2 GiB and more are judged by
+    // their real length, never a wrapped one.
+    TDbfHeader Header = {};
+    std::int64_t Size = 0;
     // From offset 0: the header, and past it as far as a field list may reach.
     std::vector<unsigned char> HeaderBytes;
     // A table of at most SmallTableBytes, as the first read found it whole;
@@ -61,8 +69,7 @@ TTableState ReopenTable(TTable& table);
 
 // With the table open: reads its header and what follows it as far as a field
 // list may reach, and has the judge read its records (Evidence). tsChanged
-// when the length or the first 12 bytes are no longer those of Header and
-// FileSize.
+// when the length or the first 12 bytes are no longer those of the first read.
 // endOnly: the table's length agrees with its count; only its end is judged.
 TTableState LookAtTable(TTable& table, bool endOnly = false);
 // A table whose length agrees with its count: its last slot and the byte

@@ -1,33 +1,15 @@
-// Nothing of one table may leak into the next: the header, the size, the
-// report and what the repair did are set afresh before each. An unforeseen
-// path that leaves no outcome counts as "not opened or read", never as sound.
+// Each table gets a result of its own, so nothing of one leaks into the next.
+// An unforeseen path that leaves no outcome counts as "not opened or read",
+// never as sound.
 #include "Tables.h"
 
 #include "Console.h"
 #include "JsonLines.h"
 #include "Notices.h"
-#include "Report.h"
 #include "Shapes.h"
 #include "Status.h"
 #include "Undo.h"
 #include "../platform/Platform.h"
-#include "../table/DbfHeader.h"
-
-TTableOutcome TableOutcome = ocNone;
-TDbfHeader Header = {};
-std::int64_t FileSize = 0;
-std::size_t TablesLeft = 0;
-
-static void StartTable()
-{
-    Header = TDbfHeader();
-    FileSize = 0;
-    Report.clear();
-    TableChange = tcNone;
-    TableOutcome = ocNone;
-    Facts = TTableFacts();
-    UndoKept.clear();
-}
 
 // The table's count stands for what it holds only where the check reached a
 // verdict and no correction stopped part way.
@@ -38,54 +20,71 @@ static bool CountKnown(TTableOutcome outcome)
 
 // The records the check found the table to hold (after a correction, the
 // count written); the header's count where it could not count them.
-static std::int64_t RecordsHeld()
+static std::int64_t RecordsHeld(const TTableResult& result)
 {
-    return Facts.Judged && Facts.Verdict.Countable ? Facts.Verdict.RealCount : Header.RecordCount;
+    return result.Judged && result.Verdict.Countable ? result.Verdict.RealCount : result.HeaderCount;
 }
 
 // Only a table the repair began to write can have another length now.
-static std::int64_t SizeAfter(const std::string& path)
+static std::int64_t SizeAfter(const std::string& path, const TTableResult& result)
 {
-    if (!Facts.HeaderRead)
+    if (!result.HeaderRead)
         return -1;
-    if (TableChange == tcNone)
-        return Facts.SizeBefore;
+    if (result.Change == tcNone)
+        return result.SizeBefore;
     unsigned char none;
     std::int64_t length = 0;
     return OsReadFileHead(path, &none, 0, length) ? length : -1;
 }
 
-void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const std::string& path))
+// The notes after the table's part, its JSON line, and its part out.
+static void EndTable(const TRunOptions& options, TRunState& run, const std::string& path, TTableResult& result)
+{
+    if (result.Outcome == ocNone)
+        result.Outcome = ocNotOpened;
+    std::string indexPath;
+    std::int64_t shapes = CountKnown(result.Outcome) ? ShapesBeside(run.ShapeFolders, path, indexPath) : -1;
+    Out(ShapeNote(indexPath, shapes, RecordsHeld(result)));
+    Out(UndoNote(result));
+    if (!result.Dropped.empty() && (result.Outcome == ocCorrected || result.Outcome == ocNotCorrected))
+        Out(NoticeLine(result.Dropped));
+    run.Bits |= OutcomeBits(result.Outcome);
+    if (options.Json)
+        OutJson(JsonTableLine(path, result, SizeAfter(path, result), shapes));
+    // A sound table's lines may wait for the next tables'; any other goes
+    // out now, so that a log cut short by a kill still shows it.
+    if (result.Outcome == ocSound)
+        OutFlushIfFull();
+    else
+        OutFlush();
+}
+
+void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<std::string>& paths,
+                 const TLaterNames& laterNames, void (*CheckOne)(TTableRun& table, const std::string& path))
 {
     std::vector<TTableOutcome> outcomes;
     for (std::size_t n = 0; n < paths.size(); n++) {
         const std::string& path = paths[n];
-        TablesLeft = paths.size() - n - 1;
+        run.TablesLeft = paths.size() - n - 1;
         if (!outcomes.empty() && !OutEndsInEmptyLine())
             Out(LineEnd);
-        StartTable();
-        CheckOne(path);
-        if (TableOutcome == ocNone)
-            TableOutcome = ocNotOpened;
-        std::string indexPath;
-        std::int64_t shapes = CountKnown(TableOutcome) ? ShapesBeside(path, indexPath) : -1;
-        Out(ShapeNote(indexPath, shapes, RecordsHeld()));
-        Out(UndoNote());
-        if (!Facts.Dropped.empty() && (TableOutcome == ocCorrected || TableOutcome == ocNotCorrected))
-            Out(NoticeLine(Facts.Dropped));
-        RunBits |= OutcomeBits(TableOutcome);
-        outcomes.push_back(TableOutcome);
-        if (JsonOutput)
-            OutJson(JsonTableLine(path, TableOutcome, Facts, SizeAfter(path), shapes, UndoKept));
-        // A sound table's lines may wait for the next tables'; any other goes
-        // out now, so that a log cut short by a kill still shows it.
-        if (TableOutcome == ocSound)
-            OutFlushIfFull();
-        else
-            OutFlush();
+        TTableRun table{options, run, {}};
+        try {
+            CheckOne(table, path);
+            auto later = laterNames.find(path);
+            if (later != laterNames.end())
+                for (const std::string& name : later->second)
+                    Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
+            EndTable(options, run, path, table.Result);
+        } catch (const TOutputFault&) {
+            run.Change = table.Result.Change;
+            run.Outcome = table.Result.Outcome;
+            throw;
+        }
+        outcomes.push_back(table.Result.Outcome);
     }
-    if (JsonOutput) {
-        OutJson(JsonSummaryLine(outcomes, ExitStatus(RunBits, false, StatusPerOutcome)));
+    if (options.Json) {
+        OutJson(JsonSummaryLine(outcomes, ExitStatus(run.Bits, false, run.StatusPerOutcome)));
         return;
     }
     if (outcomes.size() < 2)
@@ -95,10 +94,10 @@ void CheckTables(const std::vector<std::string>& paths, void (*CheckOne)(const s
     Out(SummaryLine(outcomes));
 }
 
-void NotCorrected(bool notAsked)
+void NotCorrected(TTableRun& run, bool notAsked)
 {
-    TableOutcome = ocNotCorrected;
-    NoteNotCorrected(notAsked ? ncNobodyToAsk : ncDeclined);
+    run.Result.Outcome = ocNotCorrected;
+    run.Result.NotCorrected = notAsked ? ncNobodyToAsk : ncDeclined;
     // A script's log must show that nothing was corrected because nobody was
     // there, not because somebody said No.
     if (notAsked)
@@ -106,26 +105,10 @@ void NotCorrected(bool notAsked)
     Out(LineEnd);
 }
 
-const TTableOutcome OutcomeOrder[6] = {ocSound, ocCorrected, ocNotCorrected, ocRefused, ocNotOpened, ocWriteFailed};
-
-const char* OutcomeWords(TTableOutcome outcome)
+void OnlyChecked(TTableRun& run)
 {
-    switch (outcome) {
-    case ocSound: return "sound";
-    case ocCorrected: return "corrected";
-    case ocNotCorrected: return "not corrected";
-    case ocRefused: return "refused";
-    case ocWriteFailed: return "failed while correcting";
-    case ocNone:
-    case ocNotOpened: break;
-    }
-    return "not opened or read";
-}
-
-void OnlyChecked()
-{
-    TableOutcome = ocNotCorrected;
-    NoteNotCorrected(ncCheckOnly);
+    run.Result.Outcome = ocNotCorrected;
+    run.Result.NotCorrected = ncCheckOnly;
     Out(NoticeLine("Not corrected: only checked, nothing written"));
     Out(LineEnd);
 }

@@ -4,11 +4,8 @@
 // finished is removed again, so that no half undo file is ever taken for one.
 #include "Undo.h"
 
-#include "JsonLines.h"
 #include "Notices.h"
-#include "Outcome.h"
 #include "Report.h"
-#include "Tables.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 #include "../table/UndoFile.h"
@@ -17,9 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-bool KeepUndoFiles = true;
-std::string UndoKept, UndoKeptPath;
 
 // Cuts longer than this are read by their data ranges.
 static const std::int64_t LongCut = std::int64_t(1) << 20;
@@ -108,17 +102,17 @@ std::string UndoWords(const char* words, const std::string& name, const std::str
     return text;
 }
 
-static bool Refuse(TTable& table, TTableOutcome outcome, const std::string& text)
+static bool Refuse(TTableRun& run, TTable& table, TTableOutcome outcome, const std::string& text)
 {
-    TableOutcome = outcome;
-    ReportMessage(text, dkError);
+    run.Result.Outcome = outcome;
+    ReportMessage(run, text, dkError);
     CloseTable(table);
     return false;
 }
 
-bool KeepUndo(TTable& table, const TRepairPlan& plan)
+bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
 {
-    if (!KeepUndoFiles)
+    if (!run.Options.KeepUndoFiles)
         return true;
     TUndoFacts facts;
     // The table's own name, without any folder by the system's rule (on
@@ -128,14 +122,14 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
     facts.File = table.Identity.File;
     facts.LengthBefore = plan.CutTo;
     facts.LengthAfter = plan.CutFrom;
-    EncodeHeader(Header, facts.HeaderBefore);
-    TDbfHeader after = Header;
+    EncodeHeader(table.Header, facts.HeaderBefore);
+    TDbfHeader after = table.Header;
     after.RecordCount = plan.NewCount;
     EncodeHeader(after, facts.HeaderAfter);
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
     if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
-        TellWhy("read", table.Path, OsErrorText());
-        return Refuse(table, ocNotOpened, "File read error");
+        TellWhy(run, "read", table.Path, OsErrorText());
+        return Refuse(run, table, ocNotOpened, "File read error");
     }
     std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
     TNewFile created = nfExists;
@@ -165,25 +159,25 @@ bool KeepUndo(TTable& table, const TRepairPlan& plan)
         }
     }
     if (kept == kpNotRead) {
-        TellWhy("read", table.Path, reason);
-        return Refuse(table, ocNotOpened, "File read error");
+        TellWhy(run, "read", table.Path, reason);
+        return Refuse(run, table, ocNotOpened, "File read error");
     }
     if (kept == kpNotWritten) {
         const char* words = "Cannot correct: the undo file %0 could not be written (%5)";
         // The JSON line is UTF-8 whatever code page the console text uses.
-        NoteRefusal(UndoWords(words, name, reason));
-        return Refuse(table, ocRefused,
+        run.Result.Refusal = UndoWords(words, name, reason);
+        return Refuse(run, table, ocRefused,
                       UndoWords(words, ShownFileName(OsNameForOutput(path), OsPathSeparators()), reason));
     }
-    UndoKept = name;
-    UndoKeptPath = path;
+    run.Result.UndoKept = name;
+    run.Result.UndoKeptPath = path;
     return true;
 }
 
-std::string UndoNote()
+std::string UndoNote(const TTableResult& result)
 {
-    if (UndoKept.empty())
+    if (result.UndoKept.empty())
         return std::string();
     return NoticeLine(UndoWords("Note: %0 keeps what the correction removed",
-                                ShownFileName(OsNameForOutput(UndoKeptPath), OsPathSeparators()), ""));
+                                ShownFileName(OsNameForOutput(result.UndoKeptPath), OsPathSeparators()), ""));
 }

@@ -3,31 +3,24 @@
 // (table/UndoFile.h has its layout); --undo (/U) puts them back.
 #pragma once
 
+#include "RunState.h"
 #include "TableFile.h"
 #include "../table/Plan.h"
 
 #include <string>
 
-// False with --no-undo (/NOUNDO): corrections keep nothing.
-extern bool KeepUndoFiles;
-
-// The name of the undo file that the correction of the current table wrote,
-// or empty; cleared before each table.
-extern std::string UndoKept;
-// The same, with the table's folder in front, as the table's name gave it.
-extern std::string UndoKeptPath;
-
 // With the table open and locked, before its first write: writes the undo
-// file, flushes it and its folder. False when it could not: the correction is
-// then refused, the notice given and the table closed.
-bool KeepUndo(TTable& table, const TRepairPlan& plan);
+// file, flushes it and its folder, and names it in the result. False when it
+// could not: the correction is then refused, the notice given and the table
+// closed. With --no-undo (/NOUNDO) it keeps nothing.
+bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan);
 
 // Words of a notice: %0 the undo file's name, %5 the system's reason.
 std::string UndoWords(const char* words, const std::string& name, const std::string& reason);
 
 // The note after the table's part that says where its undo file is, or empty.
-std::string UndoNote();
+std::string UndoNote(const TTableResult& result);
 
 // The run of --undo: checks that the table is as the correction left it,
-// writes the old bytes back, then removes the undo file. Sets TableOutcome.
-void UndoCorrection(const std::string& undoPath);
+// writes the old bytes back, then removes the undo file.
+void UndoCorrection(TTableRun& run, const std::string& undoPath);

@@ -11,7 +11,6 @@
 
 #include "Console.h"
 #include "Notices.h"
-#include "Outcome.h"
 #include "Report.h"
 #include "TableFile.h"
 #include "../platform/Platform.h"
@@ -71,10 +70,10 @@ bool WriteBack(TOsFile* table, const TUndoFacts& facts, const std::vector<TUndoR
     return OsWriteTable(table, 0, facts.HeaderBefore, DbfHeaderBytes) && OsSyncTable(table);
 }
 
-void Notice(TTableOutcome outcome, const std::string& text)
+void Notice(TTableRun& run, TTableOutcome outcome, const std::string& text)
 {
-    TableOutcome = outcome;
-    ReportMessage(text, dkError);
+    run.Result.Outcome = outcome;
+    ReportMessage(run, text, dkError);
 }
 
 // The why of a failure, on standard error beside the report's line, as a
@@ -112,7 +111,7 @@ std::string WordsFor(const TUndoFit& fit)
 
 } // namespace
 
-void UndoCorrection(const std::string& undoPath)
+void UndoCorrection(TTableRun& run, const std::string& undoPath)
 {
     const char* separators = OsFolderSeparators();
     // The table's name is read from the undo file's own: from its long name,
@@ -123,7 +122,7 @@ void UndoCorrection(const std::string& undoPath)
     std::vector<unsigned char> bytes;
     if (!OsReadWholeFile(undoPath, bytes, LargestUndoFile)) {
         std::string reason = OsErrorText();
-        TableOutcome = ocNotOpened;
+        run.Result.Outcome = ocNotOpened;
         Out("  Cannot open file " + OsNameForOutput(undoPath) + LineEnd);
         SayWhy("cannot open", undoPath, reason);
         return;
@@ -140,21 +139,21 @@ void UndoCorrection(const std::string& undoPath)
         const char* words = decoded == udNotUndoFile ? "Cannot undo: the file is no undo file of hdrmend"
                           : decoded == udLaterVersion ? "Cannot undo: the undo file is of a later version of hdrmend"
                                                       : "Cannot undo: the undo file is damaged";
-        Notice(ocRefused, words);
+        Notice(run, ocRefused, words);
         return;
     }
     // The table is the file the undo file's own name names, beside it; the
     // name inside only confirms it, and is never a path.
     if (!UndoFileNamesTable(undoName, facts.TableName)) {
         std::string named = Printable(facts.TableName) ? " (" + OsNameForOutput(facts.TableName) + ")" : "";
-        Notice(ocRefused, "Cannot undo: the undo file's name is not that of the table it was made for" + named);
+        Notice(run, ocRefused, "Cannot undo: the undo file's name is not that of the table it was made for" + named);
         return;
     }
     std::string tablePath = FolderOfPath(undoPath, separators) + facts.TableName;
     Out("  File : " + OsNameForOutput(ShownFileName(tablePath, OsPathSeparators())) + LineEnd + LineEnd);
     TTable table;
     if (!OpenTable(table, tablePath, false, true)) {
-        Notice(ocNotOpened, "Cannot open file");
+        Notice(run, ocNotOpened, "Cannot open file");
         SayWhy("cannot open", tablePath, OsOpenFailure());
         return;
     }
@@ -177,16 +176,16 @@ void UndoCorrection(const std::string& undoPath)
         words = WordsFor(fit);
     if (fit.Kind != umNone) {
         CloseTable(table);
-        Notice(fit.Kind == umReadFailed ? ocNotOpened : ocRefused, words);
+        Notice(run, fit.Kind == umReadFailed ? ocNotOpened : ocRefused, words);
         return;
     }
     OutFlush();
-    TableChange = tcStarted;
-    TableOutcome = ocWriteFailed;
+    run.Result.Change = tcStarted;
+    run.Result.Outcome = ocWriteFailed;
     const char* failure = nullptr;
     if (!WriteBack(table.File, facts, runs, failure)) {
         std::string reason = OsErrorText();
-        ReportMessage(failure, dkError);
+        ReportMessage(run, failure, dkError);
         SayWhy("cannot write", tablePath, reason,
                (std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo").c_str());
         CloseTable(table);
@@ -194,14 +193,14 @@ void UndoCorrection(const std::string& undoPath)
     }
     if (!CloseTable(table)) {
         std::string reason = OsErrorText();
-        ReportMessage("File write error", dkError);
+        ReportMessage(run, "File write error", dkError);
         SayWhy("cannot write", tablePath, reason,
                (std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo").c_str());
         return;
     }
-    TableChange = tcCorrected;
-    TableOutcome = ocCorrected;
-    ReportMessage("Ok, correction undone", dkInformation);
+    run.Result.Change = tcCorrected;
+    run.Result.Outcome = ocCorrected;
+    ReportMessage(run, "Ok, correction undone", dkInformation);
     // The table is back; an undo file left behind would only be run again
     // over the table as it now stands, which it accepts and leaves as it is.
     // So the folder's flush after the removal may fail without harm.

@@ -126,18 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     int fd = open(TablePath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     Require(fd >= 0 && write(fd, before.data(), length) == static_cast<ssize_t>(length), "table written");
 
-    Header = TDbfHeader();
-    FileSize = 0;
-    TableChange = tcNone;
-    Report.clear();
-    ForceFix = false;
     // Every other input reads every record too (--scan), which writes nothing more.
     bool scan = data[16] & 0x40;
     const char* argv[] = {"hdrmend", TablePath.c_str(), force ? "/F" : "/X", scan ? "--scan" : nullptr, nullptr};
     Require(ftruncate(STDOUT_FILENO, 0) == 0 && lseek(STDOUT_FILENO, 0, SEEK_SET) == 0, "stdout reset");
     OsStartup(scan ? 4 : 3, const_cast<char**>(argv));
     try {
-        RunTool();
+        TRunState run;
+        RunTool(run);
     } catch (const TOutputFault&) {
         Require(false, "console write failed");
     }
