@@ -1,7 +1,7 @@
-// On a mismatch the table, still open from the first read, is read further
-// before the report is written: slots beyond the header's count may hold no
-// record or an unfinished one (the report must not count them), and the
-// field list and the records must confirm the sizes a repair would trust.
+// The table is assessed once, on the open the first read made; then the
+// report is written, and on a mismatch the repair takes over. Where the
+// assessment could not read what it needed, the report's facts go to the
+// console, then the notice that says why no verdict was reached.
 #include "Check.h"
 
 #include "Banner.h"
@@ -11,42 +11,29 @@
 #include "Report.h"
 #include "ScanRun.h"
 #include "../platform/Platform.h"
-#include "../table/Plan.h"
-#include "../table/Verdict.h"
 
-static void NoteVerdict(TTableResult& result, const TVerdict& verdict)
+static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
 {
-    result.Judged = true;
-    result.Verdict = verdict;
-}
-
-// Reads the header, the tail and the records. When it cannot, the report's
-// facts go to the console, then the notice that says why no verdict was
-// reached.
-static bool Inspect(TTableRun& run, TTable& table, bool endOnly = false)
-{
-    TTableState result = LookAtTable(table, endOnly);
-    if (result == tsSame)
-        return true;
+    // Asked before the close, which may set the system's error anew.
     std::string why = OsErrorText();
     CloseTable(table);
     Out(FactsLines(table.ShownOut, table.Header, table.Size));
-    run.Result.Outcome = result == tsChanged ? ocNotCorrected : ocNotOpened;
-    if (result == tsChanged)
+    bool changed = failure == lfChanged;
+    run.Result.Outcome = changed ? ocNotCorrected : ocNotOpened;
+    if (changed)
         run.Result.NotCorrected = ncChanged;
-    else
+    else if (failure == lfRead)
         TellWhy(run, "read", table.Path, why);
-    ReportMessage(run, result == tsChanged ? "File changed since the check, nothing corrected" : "File read error",
-                  dkError);
-    return false;
+    ReportMessage(run, changed ? "File changed since the check, nothing corrected" : "File read error", dkError);
 }
 
 static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
 {
     CloseTable(table);
-    NoteVerdict(run.Result, verdict);
-    const char* success = "  Ok, no errors detected";
+    run.Result.Judged = true;
+    run.Result.Verdict = verdict;
     run.Result.Outcome = ocSound;
+    const char* success = "  Ok, no errors detected";
     // A folder run writes this for every sound table: one string, built once.
     std::string lines = BuildReport(table.ShownOut, table.Header, table.Size, verdict);
     std::size_t reportEnd = lines.size();
@@ -60,67 +47,43 @@ static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
     }
 }
 
-// A length that agrees with the count is no proof: a writer that raised the
-// count and lengthened the file before the data reached the disk leaves
-// just that. Its last slot and the end byte are read; only where they do
-// not show a whole end does the judge read the table.
+// The report with the scan's findings, on the console and for the dialogs:
+// the user answers the question knowing them.
+static void ReportFindings(TTableRun& run, TTable& table, const TVerdict& verdict, const char* after)
+{
+    run.Result.Judged = true;
+    run.Result.Verdict = verdict;
+    std::string findings = ScanLines(run.Result.Scan);
+    run.Result.Report = BuildReport(table.Shown, table.Header, table.Size, verdict) + findings;
+    Out(BuildReport(table.ShownOut, table.Header, table.Size, verdict) + findings + after);
+}
+
 void CheckTable(TTableRun& run, TTable& table)
 {
-    const TDbfHeader& header = table.Header;
-    TVerdict verdict = JudgeTable(header, table.Size);
-    if (verdict.Consistent) {
-        TTableState end = LookAtEnd(table);
-        if (end == tsFailed) {
-            CloseTable(table);
-            Out(FactsLines(table.ShownOut, header, table.Size));
-            run.Result.Outcome = ocNotOpened;
-            ReportMessage(run, "File read error", dkError);
-            return;
-        }
-        // The end judged under the last records' model first: a sound table
-        // stays a few reads, whatever its size.
-        bool sound = end == tsSame;
-        if (!sound) {
-            if (!Inspect(run, table, true))
-                return;
-            sound = !EndInDoubt(table.Evidence.Records, header);
-        }
-        if (sound) {
-            if (!ScanIfAsked(run, table))
-                return;
-            if (!ScanFoundDamage(run.Result)) {
-                ReportSound(run, table, verdict);
-                return;
-            }
-            CloseTable(table);
-            NoteVerdict(run.Result, verdict);
-            run.Result.Report = BuildReport(table.Shown, header, table.Size, verdict) + ScanLines(run.Result.Scan);
-            run.Result.Outcome = ocSound;
-            Out(BuildReport(table.ShownOut, header, table.Size, verdict) + ScanLines(run.Result.Scan));
-            EndWithFindings(run);
-            return;
-        }
-    }
-    if (!Inspect(run, table) || !ScanIfAsked(run, table))
-        return;
-    const TJudgement& judged = table.Evidence.Records;
-    bool agreed = verdict.Consistent;
-    verdict = JudgeTable(header, table.Size, judged.Dropped, judged.TornFlag);
-    if (agreed && !EndInDoubt(judged, header)) {
-        ReportSound(run, table, verdict);
+    table.Assessment = Assess(table.Header, table.Size, table.SmallWhole, TableAccessors(table),
+                              table.Access != taReadOnly, table.Access != taNoLock);
+    const TAssessment& assessed = table.Assessment;
+    if (assessed.Failure != lfNone) {
+        NoVerdict(run, table, assessed.Failure);
         return;
     }
-    // The length agrees, and what the end shows is refused: the report
-    // shows the mismatch's lines all the same, and the refusal says why.
-    verdict.Consistent = false;
-    NoteVerdict(run.Result, verdict);
-    // The findings stand in the question too: the user answers knowing them.
-    run.Result.Report = BuildReport(table.Shown, header, table.Size, verdict) + ScanLines(run.Result.Scan);
-    Out(BuildReport(table.ShownOut, header, table.Size, verdict) + ScanLines(run.Result.Scan) + LineEnd);
-    TRepairPlan plan = PlanRepair(header, table.Size, table.Evidence, table.Access != taReadOnly,
-                                  table.Access != taNoLock);
+    if (!ScanIfAsked(run, table))
+        return;
+    if (assessed.Sound && !ScanFoundDamage(run.Result)) {
+        ReportSound(run, table, assessed.Verdict);
+        return;
+    }
+    if (assessed.Sound) {
+        CloseTable(table);
+        run.Result.Outcome = ocSound;
+        ReportFindings(run, table, assessed.Verdict, "");
+        EndWithFindings(run);
+        return;
+    }
+    ReportFindings(run, table, assessed.Verdict, LineEnd);
+    const TRepairPlan& plan = assessed.Plan;
     if (plan.Refusal.Kind == rfNone)
-        run.Result.Dropped = DroppedNote(table.Evidence.Records, header);
+        run.Result.Dropped = DroppedNote(assessed.Evidence.Records, table.Header);
     RepairHeader(run, table, plan);
     EndWithFindings(run);
 }

@@ -186,13 +186,13 @@ static bool SamePlan(const TRepairPlan& a, const TRepairPlan& b)
 // and without a question too, every byte about to be cut is read, holes too.
 static bool StillAsChecked(TTableRun& run, TTable& table, const TRepairPlan& plan, bool reopened)
 {
-    const std::vector<unsigned char> checked = table.HeaderBytes;
+    const std::vector<unsigned char> checked = table.Assessment.Prefix;
     TTableState state = tsSame;
     if (reopened) {
         state = LookAtTable(table);
-        TRepairPlan again = PlanRepair(table.Header, table.Size, table.Evidence, table.Access != taReadOnly,
+        TRepairPlan again = PlanRepair(table.Header, table.Size, table.Assessment.Evidence, table.Access != taReadOnly,
                                        table.Access != taNoLock);
-        if (state == tsSame && (table.HeaderBytes != checked || !SamePlan(again, plan)))
+        if (state == tsSame && (table.Assessment.Prefix != checked || !SamePlan(again, plan)))
             state = tsChanged;
     }
     if (state == tsSame)

@@ -39,8 +39,8 @@ static void EndProgress()
 // check reads 12 bytes. False when the read failed.
 static bool FieldsOf(const TTable& table, TFieldList& fields)
 {
-    if (!table.HeaderBytes.empty()) {
-        fields = table.Evidence.Fields;
+    if (!table.Assessment.Prefix.empty()) {
+        fields = table.Assessment.Evidence.Fields;
         return true;
     }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min<std::int64_t>(LongestHeader + 1, table.Size)));
@@ -60,8 +60,9 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
     TTableResult& result = run.Result;
     std::int64_t slots = ScannedSlots(header, table.Size);
     // The records a correction keeps, where the check judged them.
-    if (!table.HeaderBytes.empty() && table.Evidence.Records.Read)
-        slots = std::min(slots, table.Evidence.Records.Kept);
+    const TAssessment& look = table.Assessment;
+    if (!look.Prefix.empty() && look.Evidence.Records.Read)
+        slots = std::min(slots, look.Evidence.Records.Kept);
     bool progress = !run.Options.Json && OsOutputIsTerminal() && slots * header.RecordSize > ProgressFrom;
     TFieldList fields;
     if (FieldsOf(table, fields)) {

@@ -58,69 +58,69 @@ bool CloseTable(TTable& table)
 }
 
 
-// The length and the header bytes, read again: tsChanged where they are no
-// longer those of the first read.
-static TTableState ReadHeaderBytes(TTable& table)
+// The length and the header bytes, read again: lfChanged where they are no
+// longer those of the first read, or (compare) of the check's look.
+static TLookFailure ReadHeaderBytes(TTable& table, std::vector<unsigned char>& bytes, bool compare)
 {
     std::int64_t length = 0;
     if (!OsTableLength(table.File, length))
-        return tsFailed;
+        return lfRead;
     if (length != table.Size)
-        return tsChanged;
+        return lfChanged;
     std::int64_t wanted = std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, length);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(wanted), 0);
+    bytes.assign(static_cast<std::size_t>(wanted), 0);
     long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
-        return tsFailed;
+        return lfRead;
     unsigned char first[DbfHeaderBytes];
     EncodeHeader(table.Header, first);
     if (got != wanted || wanted < DbfHeaderBytes || std::memcmp(first, bytes.data(), sizeof first) != 0)
-        return tsChanged;
-    if (!table.HeaderBytes.empty() && bytes != table.HeaderBytes)
-        return tsChanged;
-    table.HeaderBytes.swap(bytes);
-    return tsSame;
+        return lfChanged;
+    if (compare && bytes != table.Assessment.Prefix)
+        return lfChanged;
+    return lfNone;
 }
 
-TTableState LookAtTable(TTable& table, bool endOnly)
+TTableAccessors TableAccessors(TTable& table)
 {
-    table.HeaderBytes.clear();
-    TTableState state = ReadHeaderBytes(table);
-    if (state != tsSame)
-        return state;
-    return LookAtTableBytes(table.Header, table.Size, table.HeaderBytes.data(), table.HeaderBytes.size(),
-                            OsTableReader(table.File), table.Evidence, endOnly)
+    auto prefix = [](void* context, std::vector<unsigned char>& bytes) {
+        return ReadHeaderBytes(*static_cast<TTable*>(context), bytes, false);
+    };
+    return TTableAccessors{OsTableReader(table.File), prefix, &table};
+}
+
+static TTableState StateOf(TLookFailure failure)
+{
+    return failure == lfNone ? tsSame : failure == lfChanged ? tsChanged : tsFailed;
+}
+
+TTableState LookAtTable(TTable& table)
+{
+    TAssessment& look = table.Assessment;
+    look.Prefix.clear();
+    TLookFailure failure = ReadHeaderBytes(table, look.Prefix, false);
+    if (failure != lfNone)
+        return StateOf(failure);
+    return LookAtTableBytes(table.Header, table.Size, look.Prefix.data(), look.Prefix.size(),
+                            OsTableReader(table.File), look.Evidence)
                ? tsSame
                : tsFailed;
 }
 
-TTableState LookAtEnd(const TTable& table)
-{
-    const TDbfHeader& header = table.Header;
-    std::int64_t from = std::max<std::int64_t>(header.HeaderSize, table.Size - 1 - header.RecordSize);
-    if (header.RecordCount == 0)
-        from = table.Size - 1;
-    std::size_t count = static_cast<std::size_t>(table.Size - from);
-    if (static_cast<std::int64_t>(table.SmallWhole.size()) == table.Size)
-        return EndLooksWhole(table.SmallWhole.data() + from, count) ? tsSame : tsChanged;
-    std::vector<unsigned char> bytes(count);
-    if (OsReadTable(table.File, from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
-        return tsFailed;
-    return EndLooksWhole(bytes.data(), bytes.size()) ? tsSame : tsChanged;
-}
-
 TTableState LookBeforeCut(TTable& table)
 {
-    TTableState state = ReadHeaderBytes(table);
-    if (state != tsSame)
-        return state;
+    std::vector<unsigned char> bytes;
+    TLookFailure failure = ReadHeaderBytes(table, bytes, !table.Assessment.Prefix.empty());
+    if (failure != lfNone)
+        return StateOf(failure);
     // File systems have reported holes over data not yet written back; after
     // a flush the system knows where the data is, and a hole of gigabytes is
     // the zeros it reads as, without reading it.
     if (!OsSyncTable(table.File))
         return tsFailed;
-    const TJudgement& checked = table.Evidence.Records;
-    TJudgement again = JudgeEndAgain(table.Header, table.Size, table.Evidence.Fields, checked, OsTableReader(table.File));
+    const TEvidence& evidence = table.Assessment.Evidence;
+    const TJudgement& checked = evidence.Records;
+    TJudgement again = JudgeEndAgain(table.Header, table.Size, evidence.Fields, checked, OsTableReader(table.File));
     if (!again.Read)
         return tsFailed;
     return SameEnd(checked, again) ? tsSame : tsChanged;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "../platform/Platform.h"
-#include "../table/Plan.h"
+#include "../table/Assess.h"
 
 #include <string>
 #include <vector>
@@ -35,12 +35,12 @@ struct TTable {
     // their real length, never a wrapped one.
     TDbfHeader Header = {};
     std::int64_t Size = 0;
-    // From offset 0: the header, and past it as far as a field list may reach.
-    std::vector<unsigned char> HeaderBytes;
     // A table of at most SmallTableBytes, as the first read found it whole;
     // empty for a larger one.
     std::vector<unsigned char> SmallWhole;
-    TEvidence Evidence;
+    // What the check learned of it: the header bytes from offset 0 as far as a
+    // field list may reach, the judge's evidence, the verdict and the plan.
+    TAssessment Assessment;
 
     TTable() = default;
     TTable(const TTable&) = delete;
@@ -67,15 +67,14 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLi
 // another file; tsFailed: no open, or no lock any more.
 TTableState ReopenTable(TTable& table);
 
-// With the table open: reads its header and what follows it as far as a field
-// list may reach, and has the judge read its records (Evidence). tsChanged
-// when the length or the first 12 bytes are no longer those of the first read.
-// endOnly: the table's length agrees with its count; only its end is judged.
-TTableState LookAtTable(TTable& table, bool endOnly = false);
-// A table whose length agrees with its count: its last slot and the byte
-// after it, in one read. tsSame where they show a whole end (EndLooksWhole);
-// tsChanged where the judge must read the table.
-TTableState LookAtEnd(const TTable& table);
+// The open table as the assessment reads it: its records, and its header
+// bytes read afresh with its length, held to those of the first read.
+TTableAccessors TableAccessors(TTable& table);
+// With the table open again after a question: reads its header and what
+// follows it as far as a field list may reach, and has the judge read its
+// records (Assessment's Prefix and Evidence). tsChanged when the length or
+// the first 12 bytes are no longer those of the first read.
+TTableState LookAtTable(TTable& table);
 // Just before a cut: the header bytes and the end of the table read again,
 // under the model the check learned, the table flushed first so that its
 // holes are known from the system. tsChanged where they no longer give what

@@ -1,0 +1,48 @@
+// One assessment of an open table: what its length and its bytes say, decided
+// here once, so that app/ only reports, asks and acts. A length that agrees
+// with the count is no proof: the end is looked at cheaply first, and only
+// where it is in doubt are the records judged. Pure: the header, the size and
+// the ways to read the table in, the assessment out.
+#pragma once
+
+#include "DbfHeader.h"
+#include "Plan.h"
+#include "TableReader.h"
+#include "Verdict.h"
+
+#include <cstdint>
+#include <vector>
+
+// Where a look stopped: the cheap look at the end could not read it, the
+// table changed under the look (its length or header bytes), or a read of
+// the judge failed.
+enum TLookFailure { lfNone, lfEnd, lfChanged, lfRead };
+
+// How the assessment reaches the table beyond its first read: the records
+// through Reader, and the header with as much after it as a field list may
+// reach through Prefix, read afresh each time it is asked for (its result:
+// lfNone, lfChanged where the length or the first bytes are no longer those
+// of the first read, lfRead where it could not be read).
+struct TTableAccessors {
+    TTableReader Reader;
+    TLookFailure (*Prefix)(void* context, std::vector<unsigned char>& bytes);
+    void* Context;
+};
+
+struct TAssessment {
+    TLookFailure Failure = lfNone;
+    // Nothing to correct: the verdict then is the report's, sound.
+    bool Sound = false;
+    TVerdict Verdict = {};
+    // What the judge read, where it read the table (Prefix: the bytes it
+    // read them from).
+    std::vector<unsigned char> Prefix;
+    TEvidence Evidence;
+    // Where not sound: what a correction would write, or why none can be made.
+    TRepairPlan Plan;
+};
+
+// whole: the table's bytes where the first read took it whole, or empty.
+// writable, lockable: as PlanRepair.
+TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
+                   const TTableAccessors& table, bool writable, bool lockable);
