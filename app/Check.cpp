@@ -60,7 +60,7 @@ static void ReportFindings(TTableRun& run, TTable& table, const TVerdict& verdic
 
 void CheckTable(TTableRun& run, TTable& table)
 {
-    table.Assessment = Assess(table.Header, table.Size, table.SmallWhole, TableAccessors(table),
+    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table),
                               table.Access != taReadOnly, table.Access != taNoLock);
     const TAssessment& assessed = table.Assessment;
     if (assessed.Failure != lfNone) {
@@ -81,9 +81,8 @@ void CheckTable(TTableRun& run, TTable& table)
         return;
     }
     ReportFindings(run, table, assessed.Verdict, LineEnd);
-    const TRepairPlan& plan = assessed.Plan;
-    if (plan.Refusal.Kind == rfNone)
+    if (assessed.Plan.Refusal.Kind == rfNone)
         run.Result.Dropped = DroppedNote(assessed.Evidence.Records, table.Header);
-    RepairHeader(run, table, plan);
+    RepairHeader(run, table);
     EndWithFindings(run);
 }

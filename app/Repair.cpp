@@ -175,26 +175,13 @@ static void Changed(TTableRun& run, TTable& table)
     FailOpen(run, table, "File changed since the check, nothing corrected");
 }
 
-static bool SamePlan(const TRepairPlan& a, const TRepairPlan& b)
-{
-    return a.Refusal.Kind == b.Refusal.Kind && a.NewCount == b.NewCount && a.MarkerOffset == b.MarkerOffset;
-}
-
 // After a question the file under the table's name must be the one checked,
 // and its bytes must confirm the same plan again: a record appended while
 // the question waited would otherwise be cut off with the old length. Then,
 // and without a question too, every byte about to be cut is read, holes too.
-static bool StillAsChecked(TTableRun& run, TTable& table, const TRepairPlan& plan, bool reopened)
+static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
 {
-    const std::vector<unsigned char> checked = table.Assessment.Prefix;
-    TTableState state = tsSame;
-    if (reopened) {
-        state = LookAtTable(table);
-        TRepairPlan again = PlanRepair(table.Header, table.Size, table.Assessment.Evidence, table.Access != taReadOnly,
-                                       table.Access != taNoLock);
-        if (state == tsSame && (table.Assessment.Prefix != checked || !SamePlan(again, plan)))
-            state = tsChanged;
-    }
+    TTableState state = reopened ? AssessAgain(table) : tsSame;
     if (state == tsSame)
         state = LookBeforeCut(table);
     if (state == tsFailed) {
@@ -243,9 +230,10 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
     return false;
 }
 
-void RepairHeader(TTableRun& run, TTable& table, const TRepairPlan& plan)
+void RepairHeader(TTableRun& run, TTable& table)
 {
     TTableResult& result = run.Result;
+    const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
         CloseTable(table);
         result.Outcome = ocRefused;
@@ -261,7 +249,8 @@ void RepairHeader(TTableRun& run, TTable& table, const TRepairPlan& plan)
     bool asked = !run.Forced();
     if (asked && !AskAndReopen(run, table))
         return;
-    if (!StillAsChecked(run, table, plan, asked))
+    // A look after a question holds the table to the plan the user answered.
+    if (!StillAsChecked(run, table, asked))
         return;
     // The report stands where the user reads it before the first byte is
     // written: should it fail to, the table stays as it was.

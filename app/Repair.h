@@ -18,6 +18,6 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 // finished, rows a PACK left behind; empty where there are none.
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header);
 
-// table: open, as the check left it; closed before a question and always
-// on the way out.
-void RepairHeader(TTableRun& run, TTable& table, const TRepairPlan& plan);
+// table: open, as the check left it, its plan in its assessment; closed
+// before a question and always on the way out.
+void RepairHeader(TTableRun& run, TTable& table);

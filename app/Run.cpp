@@ -58,12 +58,17 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
     std::int64_t length = 0;
     // The length comes from the same open file as the header, so the report
     // describes one file at one moment. Only reading so far: a failed close
-    // cannot hurt the table.
+    // cannot hurt the table. The header and as far as a field list may reach
+    // come in one read: a table of 64 KiB or less whole.
     bool measured = OsTableLength(table.File, length);
-    std::vector<unsigned char> bytes(measured && length > DbfHeaderBytes && length <= SmallTableBytes
-                                         ? static_cast<std::size_t>(length)
-                                         : DbfHeaderBytes);
+    std::vector<unsigned char> bytes(measured && length > DbfHeaderBytes ? PrefixBytes(length) : DbfHeaderBytes);
     long got = measured ? OsReadTable(table.File, 0, bytes.data(), bytes.size()) : -1;
+    // A sector past the first 12 bytes that cannot be read still leaves the
+    // report's facts: the look that needs the rest says why it stopped.
+    if (got < 0 && measured && bytes.size() > DbfHeaderBytes) {
+        bytes.resize(DbfHeaderBytes);
+        got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
+    }
     if (!measured || got < DbfHeaderBytes) {
         // Asked before the close, which may set the system's error anew.
         std::string why = got >= 0 && got < DbfHeaderBytes
@@ -76,8 +81,8 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
         return false;
     }
     table.Header = DecodeHeader(bytes.data());
-    if (got == length)
-        table.SmallWhole.swap(bytes);
+    if (static_cast<std::size_t>(got) == bytes.size() && bytes.size() == PrefixBytes(length))
+        table.Start.swap(bytes);
     table.Size = length;
     result.HeaderRead = true;
     result.HeaderCount = table.Header.RecordCount;

@@ -35,15 +35,23 @@ static void EndProgress()
     ShownPercent = -1;
 }
 
-// The field list, read here where the check read none: a sound table's
-// check reads 12 bytes. False when the read failed.
+// The field list, from the check's look where it read the records, from
+// the open's first read where it did not, or read here: a sound table's check
+// of more than 64 KiB reads the header's first bytes and its end. False when
+// the read failed.
 static bool FieldsOf(const TTable& table, TFieldList& fields)
 {
-    if (!table.Assessment.Prefix.empty()) {
-        fields = table.Assessment.Evidence.Fields;
+    const TAssessment& look = table.Assessment;
+    if (!look.Prefix.empty()) {
+        fields = look.Evidence.Fields;
         return true;
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min<std::int64_t>(LongestHeader + 1, table.Size)));
+    std::size_t wanted = PrefixBytes(table.Size);
+    if (table.Start.size() >= wanted) {
+        fields = FindFieldList(table.Start.data(), wanted, table.Header.HeaderSize);
+        return true;
+    }
+    std::vector<unsigned char> bytes(wanted);
     long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
         return false;

@@ -58,59 +58,83 @@ bool CloseTable(TTable& table)
 }
 
 
-// The length and the header bytes, read again: lfChanged where they are no
-// longer those of the first read, or (compare) of the check's look.
-static TLookFailure ReadHeaderBytes(TTable& table, std::vector<unsigned char>& bytes, bool compare)
+static TTableState StateOf(TLookFailure failure)
+{
+    return failure == lfNone ? tsSame : failure == lfChanged ? tsChanged : tsFailed;
+}
+
+std::size_t PrefixBytes(std::int64_t size)
+{
+    return static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, size));
+}
+
+// The length and the first bytes (count of them), read again: lfChanged
+// where they are no longer those of the first read.
+static TLookFailure ReadAgain(TTable& table, std::vector<unsigned char>& bytes, std::size_t count)
 {
     std::int64_t length = 0;
     if (!OsTableLength(table.File, length))
         return lfRead;
     if (length != table.Size)
         return lfChanged;
-    std::int64_t wanted = std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, length);
-    bytes.assign(static_cast<std::size_t>(wanted), 0);
+    bytes.assign(std::min(count, PrefixBytes(length)), 0);
     long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
         return lfRead;
     unsigned char first[DbfHeaderBytes];
     EncodeHeader(table.Header, first);
-    if (got != wanted || wanted < DbfHeaderBytes || std::memcmp(first, bytes.data(), sizeof first) != 0)
+    if (got != static_cast<long>(bytes.size()) || bytes.size() < DbfHeaderBytes ||
+        std::memcmp(first, bytes.data(), sizeof first) != 0)
         return lfChanged;
-    if (compare && bytes != table.Assessment.Prefix)
-        return lfChanged;
+    return lfNone;
+}
+
+// The start the open read, or where it could not, read now and kept: one
+// read of it per open.
+static TLookFailure Prefix(TTable& table, std::vector<unsigned char>& bytes)
+{
+    std::size_t wanted = PrefixBytes(table.Size);
+    if (table.Start.size() < wanted) {
+        TLookFailure failure = ReadAgain(table, table.Start, wanted);
+        if (failure != lfNone)
+            return failure;
+    }
+    bytes.assign(table.Start.begin(), table.Start.begin() + static_cast<std::ptrdiff_t>(wanted));
     return lfNone;
 }
 
 TTableAccessors TableAccessors(TTable& table)
 {
     auto prefix = [](void* context, std::vector<unsigned char>& bytes) {
-        return ReadHeaderBytes(*static_cast<TTable*>(context), bytes, false);
+        return Prefix(*static_cast<TTable*>(context), bytes);
     };
     return TTableAccessors{OsTableReader(table.File), prefix, &table};
 }
 
-static TTableState StateOf(TLookFailure failure)
-{
-    return failure == lfNone ? tsSame : failure == lfChanged ? tsChanged : tsFailed;
-}
 
-TTableState LookAtTable(TTable& table)
+
+TTableState AssessAgain(TTable& table)
 {
-    TAssessment& look = table.Assessment;
-    look.Prefix.clear();
-    TLookFailure failure = ReadHeaderBytes(table, look.Prefix, false);
+    // The length first: a table that changed is told as changed, not as an
+    // end that could not be read where it was.
+    table.Start.clear();
+    TLookFailure failure = ReadAgain(table, table.Start, PrefixBytes(table.Size));
     if (failure != lfNone)
         return StateOf(failure);
-    return LookAtTableBytes(table.Header, table.Size, look.Prefix.data(), look.Prefix.size(),
-                            OsTableReader(table.File), look.Evidence)
-               ? tsSame
-               : tsFailed;
+    TAssessment checked = std::move(table.Assessment);
+    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table),
+                              table.Access != taReadOnly, table.Access != taNoLock);
+    if (table.Assessment.Failure != lfNone)
+        return StateOf(table.Assessment.Failure);
+    return StillSame(checked, table.Assessment) ? tsSame : tsChanged;
 }
 
 TTableState LookBeforeCut(TTable& table)
 {
+    // The length and the count the cut relies on; the rest of the header was
+    // read on this open, under its lock.
     std::vector<unsigned char> bytes;
-    TLookFailure failure = ReadHeaderBytes(table, bytes, !table.Assessment.Prefix.empty());
+    TLookFailure failure = ReadAgain(table, bytes, DbfHeaderBytes);
     if (failure != lfNone)
         return StateOf(failure);
     // File systems have reported holes over data not yet written back; after

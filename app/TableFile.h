@@ -35,9 +35,11 @@ struct TTable {
     // their real length, never a wrapped one.
     TDbfHeader Header = {};
     std::int64_t Size = 0;
-    // A table of at most SmallTableBytes, as the first read found it whole;
-    // empty for a larger one.
-    std::vector<unsigned char> SmallWhole;
+    // What the open's one read of its start took: the header and as far past
+    // it as a field list may reach (PrefixBytes), the whole table where it is
+    // no longer. Empty where that read failed and only the first 12 bytes
+    // could be read, and after a new open until the next look reads it.
+    std::vector<unsigned char> Start;
     // What the check learned of it: the header bytes from offset 0 as far as a
     // field list may reach, the judge's evidence, the verdict and the plan.
     TAssessment Assessment;
@@ -54,9 +56,10 @@ struct TTable {
 // other bytes, or no answer from the system.
 enum TTableState { tsSame, tsChanged, tsFailed };
 
-// A table this small is read whole by the first read: the end that the check
-// looks at next comes with the header, one read for a small table.
-const std::int64_t SmallTableBytes = 4096;
+// How much of a table of this size its start is: its header, and as far past
+// it as a field list may reach. A table no longer is read whole by the one
+// read, the end that the check looks at next with it.
+std::size_t PrefixBytes(std::int64_t size);
 
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is; checkOnly: for reading, unlocked.
@@ -70,11 +73,10 @@ TTableState ReopenTable(TTable& table);
 // The open table as the assessment reads it: its records, and its header
 // bytes read afresh with its length, held to those of the first read.
 TTableAccessors TableAccessors(TTable& table);
-// With the table open again after a question: reads its header and what
-// follows it as far as a field list may reach, and has the judge read its
-// records (Assessment's Prefix and Evidence). tsChanged when the length or
-// the first 12 bytes are no longer those of the first read.
-TTableState LookAtTable(TTable& table);
+// With the table open again after a question: its start read anew (Start),
+// and assessed again. tsChanged when its length or first 12 bytes are no
+// longer those of the first read, or the assessment is not the check's.
+TTableState AssessAgain(TTable& table);
 // Just before a cut: the header bytes and the end of the table read again,
 // under the model the check learned, the table flushed first so that its
 // holes are known from the system. tsChanged where they no longer give what

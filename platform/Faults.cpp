@@ -6,8 +6,11 @@
 // system without locks does, and "identity@N=other" gives the identity of
 // another file, as if one had been renamed onto the table's name.
 // Several faults are separated by commas. Only this file reads the variable.
+// HDRMEND_FAULT_TRACE set: every call is named on standard error as it comes,
+// for whoever writes a case to find its number.
 #include "Faults.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -17,6 +20,8 @@ TFault OsFaultAt(const char* operation)
 {
     static std::map<std::string, int> Calls;
     int call = ++Calls[operation];
+    if (std::getenv("HDRMEND_FAULT_TRACE"))
+        std::fprintf(stderr, "%s@%d\n", operation, call);
     const char* plan = std::getenv("HDRMEND_FAULT");
     if (!plan)
         return fNone;

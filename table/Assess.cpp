@@ -75,3 +75,11 @@ TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vecto
     result.Plan = PlanRepair(header, size, result.Evidence, writable, lockable);
     return result;
 }
+
+bool StillSame(const TAssessment& checked, const TAssessment& again)
+{
+    const TRepairPlan &a = checked.Plan, &b = again.Plan;
+    return again.Failure == lfNone && again.Sound == checked.Sound && again.Prefix == checked.Prefix &&
+           a.Refusal.Kind == b.Refusal.Kind && a.NewCount == b.NewCount && a.MarkerOffset == b.MarkerOffset &&
+           SameEnd(checked.Evidence.Records, again.Evidence.Records);
+}

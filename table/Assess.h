@@ -46,3 +46,9 @@ struct TAssessment {
 // writable, lockable: as PlanRepair.
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
                    const TTableAccessors& table, bool writable, bool lockable);
+
+// The one rule by which a later assessment (after a question, on the table
+// opened again) must agree with the check's for its plan to stand: the same
+// header bytes, the same records kept, the same end mark to write, the same
+// refusal.
+bool StillSame(const TAssessment& checked, const TAssessment& again);

@@ -39,51 +39,56 @@ def reasonless(out):
 FACTS = HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE)
 UNCHANGED, CORRECTED = b"the table was left unchanged", b"the table was corrected"
 
-# The calls of a run with /F on DAMAGED, in order: the one open, identity@1,
-# read@1 (the 12 bytes), length@1; the look before the report: length@2,
-# read@2 (the header), ranges@1, read@3 (the slots beyond the header's count),
-# read@4 (every record the header counts), ranges@2, read@5 (the slot the
-# repair adds), read@6 (the partial record), read@7 (the file's end, for its
-# end mark); before the changes: length@3, read@8 (the header), sync@1 (the
-# flush after which the system knows the holes), ranges@3, read@9 (every byte
-# after the last record that holds data);
-# the undo file: read@10 (the byte under the end mark), create@1, read@11 (the
-# bytes cut), undowrite@1, undosync@1, undoclose@1, dirsync@1 (its folder);
-# the writes, the new length, the flush (sync@2) and the one close.
+# The calls of a run with /F on DAMAGED, in order (HDRMEND_FAULT_TRACE names
+# them): the one open, identity@1, length@1, read@1 (the whole table, header
+# and field list with it); the look before the report: ranges@1, ranges@2
+# and read@2 to read@8 (the slots beyond the header's count, the records it
+# counts, the partial record and the file's end); before the changes:
+# length@2, read@9 (the first 12 bytes), sync@1 (the flush after which the
+# system knows the holes), ranges@3, read@10 (every byte after the last
+# record that holds data), ranges@4 and read@11 to read@15 (the end judged
+# again); the undo file: read@16 (the byte under the end mark), create@1,
+# read@17 (the bytes cut), undowrite@1, undosync@1, undoclose@1, dirsync@1
+# (its folder); the writes, the new length, the flush (sync@2) and the one
+# close.
 # (fault, exit status of the Windows build, standard output, table afterwards,
 # what standard error says). The POSIX build's status follows from the outcome
 # (expected_status).
 CASES = [
     ("open@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
     ("identity@1", 0, HEAD + b"  Open file : T.DBF ..   Cannot open file T.DBF\r\n", DAMAGED, None),
-    ("read@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED, None),
+    # The first read takes the header with as far as a field list may reach;
+    # where it fails, the first 12 bytes alone still give the report's facts,
+    # and the look that needs the rest reads it again.
+    ("read@1,read@2", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED, None),
+    ("read@1,read@3", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("length@1", 0, HEAD + b"  Open file : T.DBF ..   File read error !\r\n", DAMAGED, None),
     ("open@1=rofs", 0, notice(b"Cannot correct: the file cannot be written"), DAMAGED, None),
-    ("length@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
-    ("read@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("ranges@1", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("read@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@3", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
-    ("read@4", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("ranges@2", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("read@4", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@5", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
+    ("length@2", 0, notice(b"File read error"), DAMAGED, None),
     ("read@6", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
-    ("length@3", 0, notice(b"File read error"), DAMAGED, None),
     ("read@7", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     ("read@8", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
-    ("read@9", 0, FACTS + b"  File read error\r\n", DAMAGED, None),
     # The flush before the last look, which makes the system tell its holes.
     ("sync@1", 0, notice(b"File read error"), DAMAGED, None),
     ("ranges@3", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@9", 0, notice(b"File read error"), DAMAGED, None),
     ("read@10", 0, notice(b"File read error"), DAMAGED, None),
     ("read@11", 0, notice(b"File read error"), DAMAGED, None),
-    ("read@12", 0, notice(b"File read error"), DAMAGED, None),
     # A hole reported over the whole table: the check takes every slot for
     # one that holds nothing, the read before the cut finds the records.
     ("ranges@1=hole", 0, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, SIZE, error=b"0(+296 bytes)") +
      b"\r\n  File changed since the check, nothing corrected\r\n", DAMAGED, None),
-    # The undo file: the table is not touched before it is on the disk.
+    ("read@12", 0, notice(b"File read error"), DAMAGED, None),
     ("read@13", 0, notice(b"File read error"), DAMAGED, None),
-    ("read@14", 0, notice(b"File read error"), DAMAGED, None),
+    # The undo file: the table is not touched before it is on the disk.
+    ("read@16", 0, notice(b"File read error"), DAMAGED, None),
+    ("read@17", 0, notice(b"File read error"), DAMAGED, None),
     ("create@1", 0, no_undo(b"Input/output error"), DAMAGED, None),
     ("create@1=rofs", 0, no_undo(b"Permission denied"), DAMAGED, None),
     ("undowrite@1", 0, no_undo(b"No space left on device"), DAMAGED, None),
@@ -300,17 +305,15 @@ class Faults(ToolCase):
         self.assertEqual((self.get("OK.DBF"), self.get("T.DBF")), (table(2), DAMAGED))
 
     def test_faults_on_the_scan(self):
-        # A sound table with the scan: read@1 the 12 bytes, read@2 the last
-        # record and the end byte, read@3 the header for the field list,
-        # read@4 the first of the records; a table with a mismatch: read@2 to
-        # read@9 the check's (as above), read@10 the records. Every one ends
-        # "File read error", the system's words on standard error, nothing
-        # written.
+        # A sound table with the scan: read@1 the whole table (its end and its
+        # field list with it), read@2 the first of the records; a table with a
+        # mismatch: read@2 to read@8 the check's (as above), read@9 the
+        # records. Every one ends "File read error", the system's words on
+        # standard error, nothing written.
         scan = "/S" if harness.WINDOWS else "--scan"
         sound = table(300, hsize=65, rsize=80)
-        cases = [("OK.DBF", sound, "read@3", report(b"OK.DBF", 300, 65, 80, len(sound))),
-                 ("OK.DBF", sound, "read@4", report(b"OK.DBF", 300, 65, 80, len(sound))),
-                 ("T.DBF", DAMAGED, "read@10", report(b"T.DBF", 3, 193, 72, SIZE))]
+        cases = [("OK.DBF", sound, "read@2", report(b"OK.DBF", 300, 65, 80, len(sound))),
+                 ("T.DBF", DAMAGED, "read@9", report(b"T.DBF", 3, 193, 72, SIZE))]
         for name, data, fault, facts in cases:
             with self.subTest(fault=fault, table=name):
                 self.put(name, data)
