@@ -35,10 +35,15 @@ void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind
                   dbOk);
 }
 
+void SayWhy(const std::string& action, const std::string& path, const std::string& reason, const std::string& more)
+{
+    const TBuildNames& names = OsBuildNames();
+    OutError(std::string(names.Command) + ": " + action + " " + OsNameForOutput(path) + ": " + reason + more +
+             names.TextLineEnd);
+}
+
 void TellWhy(TTableRun& run, const char* doing, const std::string& path, const std::string& why)
 {
     run.Result.OpenFailure = why;
-    const TBuildNames& names = OsBuildNames();
-    OutError(std::string(names.Command) + ": cannot " + doing + " " + OsNameForOutput(path) + ": " + why +
-             names.TextLineEnd);
+    SayWhy(std::string("cannot ") + doing, path, why);
 }

@@ -24,3 +24,7 @@ void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind
 // cannot read T.DBF: Input/output error"), and the JSON line gives the same
 // words as its reason. doing: "open" or "read".
 void TellWhy(TTableRun& run, const char* doing, const std::string& path, const std::string& why);
+// The one form of a line on standard error: "hdrmend: cannot write T.DBF:
+// reason" and what more there is to say.
+void SayWhy(const std::string& action, const std::string& path, const std::string& reason,
+            const std::string& more = "");

@@ -7,6 +7,7 @@
 #include "Console.h"
 #include "Notices.h"
 #include "Report.h"
+#include "Say.h"
 #include "TableFile.h"
 #include "Tables.h"
 #include "Undo.h"
@@ -98,24 +99,14 @@ static const char* RefusalWords(const TRefusalReason& reason)
     return "";
 }
 
-// Words with %1 to %4 put in from numbers, %0 from name.
-static std::string SayWords(const char* words, const std::int64_t numbers[4], const std::string& name)
-{
-    std::string text;
-    for (const char* at = words; *at; at++) {
-        if (at[0] == '%' && at[1] == '0')
-            text += name, at++;
-        else if (at[0] == '%' && at[1] >= '1' && at[1] <= '4')
-            text += std::to_string(numbers[*++at - '1']);
-        else
-            text += *at;
-    }
-    return text;
-}
-
 std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
 {
-    std::int64_t numbers[4] = {reason.Offset, reason.Record, reason.From, 0};
+    TSaid said;
+    said.Name = reason.Field;
+    std::int64_t (&numbers)[4] = said.Numbers;
+    numbers[0] = reason.Offset;
+    numbers[1] = reason.Record;
+    numbers[2] = reason.From;
     switch (reason.Kind) {
     case rfRecordSizeDenied:
         numbers[0] = header.RecordSize;
@@ -140,22 +131,25 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
     default:
         break;
     }
-    return SayWords(RefusalWords(reason), numbers, reason.Field);
+    return Say(RefusalWords(reason), said);
 }
 
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
 {
     if (judgement.Unfinished >= 0) {
-        const std::int64_t numbers[4] = {header.HeaderSize + judgement.Unfinished * header.RecordSize,
-                                         judgement.Unfinished + 1, judgement.UnfinishedFrom, 0};
-        return SayWords("Note: record %2, at offset %1, was never finished: its bytes from offset %3 never reached "
-                        "the disk; the correction drops it", numbers, "");
+        TSaid said;
+        said.Numbers[0] = header.HeaderSize + judgement.Unfinished * header.RecordSize;
+        said.Numbers[1] = judgement.Unfinished + 1;
+        said.Numbers[2] = judgement.UnfinishedFrom;
+        return Say("Note: record %2, at offset %1, was never finished: its bytes from offset %3 never reached "
+                   "the disk; the correction drops it", said);
     }
     if (judgement.TornFlag) {
-        const std::int64_t numbers[4] = {header.HeaderSize + judgement.Kept * header.RecordSize, 0, 0, 0};
-        return SayWords("Note: the byte at offset %1, after the last record, is a record's flag where the end mark "
-                        "belongs, an append torn after its first byte; the correction writes the end mark back",
-                        numbers, "");
+        TSaid said;
+        said.Numbers[0] = header.HeaderSize + judgement.Kept * header.RecordSize;
+        return Say("Note: the byte at offset %1, after the last record, is a record's flag where the end mark "
+                   "belongs, an append torn after its first byte; the correction writes the end mark back",
+                   said);
     }
     return "";
 }

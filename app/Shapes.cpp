@@ -7,6 +7,7 @@
 
 #include "Console.h"
 #include "Report.h"
+#include "Say.h"
 #include "../platform/Platform.h"
 
 #include <cctype>
@@ -92,14 +93,9 @@ std::string ShapeNote(const std::string& indexPath, std::int64_t shapes, std::in
 {
     if (shapes < 0 || shapes == records)
         return std::string();
-    std::string values[3] = {ShownFileName(OsNameForOutput(indexPath), OsPathSeparators()),
-                             std::to_string(shapes), std::to_string(records)};
-    std::string line = "  ";
-    for (const char* at = "Note: %0 lists %1 shapes; the table holds %2 records"; *at; at++) {
-        if (at[0] == '%' && at[1] >= '0' && at[1] <= '2')
-            line += values[*++at - '0'];
-        else
-            line += *at;
-    }
-    return line + LineEnd;
+    TSaid said;
+    said.Name = ShownFileName(OsNameForOutput(indexPath), OsPathSeparators());
+    said.Numbers[0] = shapes;
+    said.Numbers[1] = records;
+    return "  " + Say("Note: %0 lists %1 shapes; the table holds %2 records", said) + LineEnd;
 }

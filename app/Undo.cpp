@@ -6,6 +6,7 @@
 
 #include "Notices.h"
 #include "Report.h"
+#include "Say.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
 #include "../table/UndoFile.h"
@@ -88,20 +89,6 @@ TKept WriteUndo(TOsFile* table, TOsFile* undo, const TUndoFacts& facts)
 
 } // namespace
 
-std::string UndoWords(const char* words, const std::string& name, const std::string& reason)
-{
-    std::string text;
-    for (const char* at = words; *at; at++) {
-        if (at[0] == '%' && at[1] == '0')
-            text += name, at++;
-        else if (at[0] == '%' && at[1] == '5')
-            text += reason, at++;
-        else
-            text += *at;
-    }
-    return text;
-}
-
 static bool Refuse(TTableRun& run, TTable& table, TTableOutcome outcome, const std::string& text)
 {
     run.Result.Outcome = outcome;
@@ -165,9 +152,9 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     if (kept == kpNotWritten) {
         const char* words = "Cannot correct: the undo file %0 could not be written (%5)";
         // The JSON line is UTF-8 whatever code page the console text uses.
-        run.Result.Refusal = UndoWords(words, name, reason);
+        run.Result.Refusal = Say(words, {name, {}, reason});
         return Refuse(run, table, ocRefused,
-                      UndoWords(words, ShownFileName(OsNameForOutput(path), OsPathSeparators()), reason));
+                      Say(words, {ShownFileName(OsNameForOutput(path), OsPathSeparators()), {}, reason}));
     }
     run.Result.UndoKept = name;
     run.Result.UndoKeptPath = path;
@@ -178,6 +165,6 @@ std::string UndoNote(const TTableResult& result)
 {
     if (result.UndoKept.empty())
         return std::string();
-    return NoticeLine(UndoWords("Note: %0 keeps what the correction removed",
-                                ShownFileName(OsNameForOutput(result.UndoKeptPath), OsPathSeparators()), ""));
+    return NoticeLine(Say("Note: %0 keeps what the correction removed",
+                          {ShownFileName(OsNameForOutput(result.UndoKeptPath), OsPathSeparators()), {}, ""}));
 }

@@ -15,9 +15,6 @@
 // closed. With --no-undo (/NOUNDO) it keeps nothing.
 bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan);
 
-// Words of a notice: %0 the undo file's name, %5 the system's reason.
-std::string UndoWords(const char* words, const std::string& name, const std::string& reason);
-
 // The note after the table's part that says where its undo file is, or empty.
 std::string UndoNote(const TTableResult& result);
 

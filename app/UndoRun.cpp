@@ -12,6 +12,7 @@
 #include "Console.h"
 #include "Notices.h"
 #include "Report.h"
+#include "Say.h"
 #include "TableFile.h"
 #include "../platform/Platform.h"
 #include "../table/DbfHeader.h"
@@ -27,18 +28,6 @@
 static const std::size_t LargestUndoFile = std::size_t(1) << 30;
 
 namespace {
-
-std::string Numbered(const char* words, std::int64_t n1, std::int64_t n2)
-{
-    std::string text;
-    for (const char* at = words; *at; at++) {
-        if (at[0] == '%' && (at[1] == '1' || at[1] == '2'))
-            text += std::to_string(*++at == '1' ? n1 : n2);
-        else
-            text += *at;
-    }
-    return text;
-}
 
 // The length first (a table that grew by its end mark loses it, one that was
 // cut gets zeros), then the bytes cut, the byte under the mark, the header.
@@ -76,15 +65,6 @@ void Notice(TTableRun& run, TTableOutcome outcome, const std::string& text)
     ReportMessage(run, text, dkError);
 }
 
-// The why of a failure, on standard error beside the report's line, as a
-// table's first open gives it.
-void SayWhy(const std::string& action, const std::string& path, const std::string& reason, const char* more = "")
-{
-    const TBuildNames& names = OsBuildNames();
-    OutError(std::string(names.Command) + ": " + action + " " + OsNameForOutput(path) + ": " + reason + more +
-             names.TextLineEnd);
-}
-
 // A name from inside an undo file goes into the report only when it has
 // nothing that would act on the terminal.
 bool Printable(const std::string& name)
@@ -102,9 +82,9 @@ std::string WordsFor(const TUndoFit& fit)
     case umLength: return "";
     case umHeader: return "Cannot undo: the table's first 12 bytes are not those the correction wrote";
     case umNoEndMark:
-        return Numbered("Cannot undo: no end-of-file mark at offset %1, where the correction wrote one", fit.Offset, 0);
+        return Say("Cannot undo: no end-of-file mark at offset %1, where the correction wrote one", {"", {fit.Offset}, ""});
     case umCutByte:
-        return Numbered("Cannot undo: the byte at offset %1 is not the one the correction cut", fit.Offset, 0);
+        return Say("Cannot undo: the byte at offset %1 is not the one the correction cut", {"", {fit.Offset}, ""});
     default: return "File read error";
     }
 }
@@ -170,8 +150,8 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     else
         fit = FitUndoToTable(facts, runs, table.Identity, length, OsTableReader(table.File));
     if (fit.Kind == umLength)
-        words = Numbered("Cannot undo: the table is %1 bytes long; the correction left it %2 bytes long", fit.Length,
-                         facts.LengthAfter);
+        words = Say("Cannot undo: the table is %1 bytes long; the correction left it %2 bytes long",
+                    {"", {fit.Length, facts.LengthAfter}, ""});
     else if (words.empty())
         words = WordsFor(fit);
     if (fit.Kind != umNone) {
@@ -187,7 +167,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
         std::string reason = OsErrorText();
         ReportMessage(run, failure, dkError);
         SayWhy("cannot write", tablePath, reason,
-               (std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo").c_str());
+               std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
         CloseTable(table);
         return;
     }
@@ -195,7 +175,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
         std::string reason = OsErrorText();
         ReportMessage(run, "File write error", dkError);
         SayWhy("cannot write", tablePath, reason,
-               (std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo").c_str());
+               std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
         return;
     }
     run.Result.Change = tcCorrected;
@@ -205,7 +185,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     // over the table as it now stands, which it accepts and leaves as it is.
     // So the folder's flush after the removal may fail without harm.
     if (!OsRemoveFile(undoPath))
-        Out(NoticeLine(UndoWords("Note: %0 could not be removed (%5)", shownUndo, OsErrorText())));
+        Out(NoticeLine(Say("Note: %0 could not be removed (%5)", {shownUndo, {}, OsErrorText()})));
     else
         OsSyncFolder(FolderOfPath(undoPath, separators));
     Out(LineEnd);
