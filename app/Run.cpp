@@ -219,8 +219,10 @@ void RunTool(TRunState& run)
     // The names are in tables now; their old list's memory goes back at once,
     // for what a folder of thousands of tables allocates next.
     arguments.Tables = std::vector<std::string>();
+    // One name cannot name a table twice: its open is its only look.
     TLaterNames laterNames;
-    OnceEach(tables, laterNames);
+    if (tables.size() >= 2)
+        OnceEach(tables, laterNames);
     options.SeveralTables = tables.size() >= 2;
     CheckTables(options, run, tables, laterNames, CheckOne);
 }

@@ -48,10 +48,13 @@ static const TShapeListing& ListFolder(TShapeFolders& folders, const std::string
 }
 
 // Where the index is, in any case of its extension: first the two usual
-// spellings, the table's own case first, then by one look at the folder
-// (kept for the run), where another tool may have written any mix of case.
-static bool FindIndex(TShapeFolders& folders, const std::string& base, const std::string& tableExtension, std::string& path,
-                      unsigned char head[28], std::int64_t& length)
+// spellings, the table's own case first, then (list) by one look at the
+// folder (kept for the run), where another tool may have written any mix of
+// case. A look at a folder costs more than a table's whole check: a run of
+// one table makes none.
+static bool FindIndex(TShapeFolders& folders, bool list, const std::string& base,
+                      const std::string& tableExtension, std::string& path, unsigned char head[28],
+                      std::int64_t& length)
 {
     bool upper = tableExtension.size() == 4 && std::isupper(static_cast<unsigned char>(tableExtension[1]));
     std::size_t cut = LastSeparator(base, OsPathSeparators());
@@ -64,6 +67,8 @@ static bool FindIndex(TShapeFolders& folders, const std::string& base, const std
                 return true;
         }
     }
+    if (known == folders.end() && !list)
+        return false;
     const TShapeListing& listing = known == folders.end() ? ListFolder(folders, folder) : known->second;
     // A folder of tables without shapes: nothing to look for.
     if (listing.empty())
@@ -75,7 +80,7 @@ static bool FindIndex(TShapeFolders& folders, const std::string& base, const std
     return OsReadFileHead(path, head, 28, length);
 }
 
-std::int64_t ShapesBeside(TShapeFolders& folders, const std::string& tablePath, std::string& indexPath)
+std::int64_t ShapesBeside(TShapeFolders& folders, const std::string& tablePath, std::string& indexPath, bool list)
 {
     std::size_t directory = LastSeparator(tablePath, OsPathSeparators());
     std::size_t dot = tablePath.rfind('.');
@@ -84,7 +89,7 @@ std::int64_t ShapesBeside(TShapeFolders& folders, const std::string& tablePath, 
     std::string base = tablePath.substr(0, dot), extension = tablePath.substr(dot);
     unsigned char head[28];
     std::int64_t length = 0;
-    if (!FindIndex(folders, base, extension, indexPath, head, length))
+    if (!FindIndex(folders, list, base, extension, indexPath, head, length))
         return -1;
     return IndexedShapes(head, length);
 }

@@ -19,7 +19,9 @@ std::int64_t IndexedShapes(const unsigned char head[28], std::int64_t length);
 
 // The shapes the index beside the table lists, and its path in indexPath;
 // -1 where no such index stands there.
-std::int64_t ShapesBeside(TShapeFolders& folders, const std::string& tablePath, std::string& indexPath);
+// list: where neither usual spelling names it, the folder is listed once for
+// an index in another mix of case; a run of one table does without.
+std::int64_t ShapesBeside(TShapeFolders& folders, const std::string& tablePath, std::string& indexPath, bool list);
 
 // "  Note: NAME.shx lists n shapes; the table holds m records" with its line
 // end, where n differs from records; otherwise empty.
