@@ -8,13 +8,13 @@ it (the undo files, by name and bytes). Each difference is printed; the exit
 status is 1 when any run differs, 0 when all agree.
 
     python3 tests/same_behaviour.py --before <rev> [--after-build DIR]
-        [--before-build DIR] [--jobs 2] [--sample N] [--keep]
+        [--before-build DIR] [--jobs 2] [--sample N] [--show N] [--keep]
 
 <rev> is built from `git archive` in a temporary folder (kept with --keep, to be
 passed later as --before-build); the working tree is built in build-same/.
 A build folder given is used as it is. Not part of ctest: it needs two builds,
-and the whole set takes about half an hour on two cores; --sample 20 (every
-20th table) a few minutes.
+and the whole set (some 29,000 tables, 170,000 runs compared) takes about 40
+minutes on two shared cores; --sample 20 (every 20th table) two or three.
 
 The tables, each under the name shown:
   - every file of tests/corpus/files, under its own name;
@@ -63,7 +63,7 @@ E2E = os.path.join(ROOT, "tests", "e2e")
 CORPUS_FILES = os.path.join(ROOT, "tests", "corpus", "files")
 UNDO_EXTENSION = ".hdrmend-undo"
 # The runtime linked in: loading the shared libraries costs more than a run
-# of the tool on a small table, and there are some 300,000 runs. Both builds
+# of the tool on a small table, and the tool is started some 340,000 times. Both builds
 # alike; how the binary is linked changes no word it writes.
 CMAKE_OPTIONS = ["-DHDRMEND_TESTS=OFF", "-DCMAKE_BUILD_TYPE=Release", "-DHDRMEND_SANITIZE=OFF",
                  "-DHDRMEND_FUZZ=OFF", "-DHDRMEND_STATIC_LIBS=ON"]
