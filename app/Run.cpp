@@ -201,13 +201,8 @@ void RunTool(TRunState& run)
     options.Json = arguments.Json;
     if (arguments.Undo) {
         TTableRun undo{options, run, {}};
-        try {
-            UndoCorrection(undo, arguments.UndoFile);
-        } catch (const TOutputFault&) {
-            run.Change = undo.Result.Change;
-            run.Outcome = undo.Result.Outcome;
-            throw;
-        }
+        TKeepTable keep{run, undo.Result};
+        UndoCorrection(undo, arguments.UndoFile);
         run.Bits |= OutcomeBits(undo.Result.Outcome);
         return;
     }

@@ -38,6 +38,19 @@ struct TRunState {
     TShapeFolders ShapeFolders;
 };
 
+// Hands the table's change and outcome to the run's state on every way out
+// of its scope, a failed console write too.
+struct TKeepTable {
+    TRunState& Run;
+    const TTableResult& Result;
+    TKeepTable(const TKeepTable&) = delete;
+    ~TKeepTable()
+    {
+        Run.Change = Result.Change;
+        Run.Outcome = Result.Outcome;
+    }
+};
+
 // One table's way through the run.
 struct TTableRun {
     const TRunOptions& Options;

@@ -69,18 +69,15 @@ void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<s
         if (!outcomes.empty() && !OutEndsInEmptyLine())
             Out(LineEnd);
         TTableRun table{options, run, {}};
-        try {
-            CheckOne(table, path);
-            auto later = laterNames.find(path);
-            if (later != laterNames.end())
-                for (const std::string& name : later->second)
-                    Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
-            EndTable(options, run, path, table.Result);
-        } catch (const TOutputFault&) {
-            run.Change = table.Result.Change;
-            run.Outcome = table.Result.Outcome;
-            throw;
-        }
+        // Until the next table begins, a console write that fails tells what
+        // became of this one: its own part, or the lines after it.
+        TKeepTable keep{run, table.Result};
+        CheckOne(table, path);
+        auto later = laterNames.find(path);
+        if (later != laterNames.end())
+            for (const std::string& name : later->second)
+                Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
+        EndTable(options, run, path, table.Result);
         outcomes.push_back(table.Result.Outcome);
     }
     if (options.Json) {

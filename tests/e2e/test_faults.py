@@ -288,6 +288,31 @@ class Faults(ToolCase):
                     self.assertEqual((status, self.get("T.DBF")), (harness.new_status(1), DAMAGED), out[-200:])
                 self.assertEqual(os.listdir(self.dir), ["T.DBF"])
 
+    def test_a_write_failing_after_the_tables_part_still_tells_what_became_of_it(self):
+        # The last writes of a run come after its table's part: the JSON line
+        # (held, out with the run's last write), the summary of several
+        # tables, the undo's end. The line on standard error must still tell
+        # the table's state, not that nothing happened to it.
+        # (arguments, fault, what standard error says, exit status: the new
+        # switches give fsck's in both builds, the first versions' form 1 on
+        # Windows for a failed output)
+        undo = "/U" if harness.WINDOWS else "--undo"
+        cases = [([JSON_SWITCH, "T.DBF", "/F"], "write@2,out@2", b"did not finish", 12),
+                 (["OK.DBF", "T.DBF", "/F"], "out@3", CORRECTED, 1 if harness.WINDOWS else 9),
+                 ([undo, "T.DBF.hdrmend-undo"], "out@2", CORRECTED, 9)]
+        for args, fault, said, expected in cases:
+            with self.subTest(args=args, fault=fault):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                self.put("OK.DBF", table(2))
+                self.put("T.DBF", DAMAGED)
+                if args[0] == undo:
+                    self.run_tool("T.DBF", "/F")
+                status, _, err = self.run_tool(*args, env={"HDRMEND_FAULT": fault})
+                self.assertEqual(status, expected)
+                self.assertIn(b"input/output error", err)
+                self.assertIn(said, err)
+
     def test_faults_on_the_usage_and_success_paths(self):
         self.put("OK.DBF", table(2))
         self.put("T.DBF", DAMAGED)
