@@ -29,6 +29,8 @@
 // neither is certain.
 #include "Fields.h"
 
+#include "Dbf.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,7 +45,7 @@ const TLayout Dbase7 = {68, 48, 32, 32, 33, 34, 512};
 
 bool PlausibleDescriptor(const unsigned char* d, const TLayout& layout)
 {
-    if (d[0] <= 0x20 || d[0] == '*' || d[0] == 0x7F)
+    if (d[0] <= 0x20 || d[0] == DeletedFlag || d[0] == 0x7F)
         return false;
     for (std::size_t i = 0; i < layout.NameBytes && d[i] != 0; i++)
         if (d[i] < 0x20 || d[i] == 0x7F)
@@ -57,7 +59,7 @@ bool PlausibleDescriptor(const unsigned char* d, const TLayout& layout)
 // offset 16 of the area (both corpus tables), and the area ends in 0x1A.
 bool PropertiesArea(const unsigned char* area, std::size_t available)
 {
-    return available >= Dbase7.Area && area[2] == 16 && area[3] == 0 && area[Dbase7.Area - 1] == 0x1A;
+    return available >= Dbase7.Area && area[2] == 16 && area[3] == 0 && area[Dbase7.Area - 1] == EndMark;
 }
 
 // Zeros, or a name of visible bytes that ends inside the area, then zeros.
@@ -153,7 +155,7 @@ THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, st
     // A first slot that holds nothing tells neither reading from the other;
     // the records after it must.
     for (std::size_t i = list.End + 1; i < list.End + recordSize && i < available; i++)
-        if (bytes[i] != 0x00 && bytes[i] != 0x1A)
+        if (bytes[i] != 0x00 && bytes[i] != EndMark)
             return hfIfZeroFlags;
     return hfFits;
 }

@@ -18,13 +18,6 @@ namespace {
 // Findings of one kind this many records apart or closer make one run: the
 // records after a shift show their flags in place now and then by chance.
 const std::int64_t MergeGap = 16;
-// Records whose flags lie outside every block of zeros, that must show what
-// a record holds before zeros can be called lost.
-const std::int64_t LearnedRecords = 2;
-// Reads of 256 KiB: the pass looks at each twice (its blocks, its flags)
-// while it is still in the processor's cache, which 1 MiB (LargestRead)
-// outgrows.
-const std::int64_t ScanRead = 256 * 1024;
 // Every this many records the fields' forms are looked at (LookAtRecords).
 const std::int64_t FormStride = 4;
 
@@ -54,7 +47,7 @@ struct TScan {
 
     TScan(const TDbfHeader& header, const TFieldList& fields, std::int64_t slots)
         : Header(header), Fields(fields), Size(header.RecordSize), Start(header.HeaderSize),
-          End(Start + slots * Size), Slots(slots),
+          End(SlotOffset(header, slots)), Slots(slots),
           LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength)
     {
     }
@@ -138,7 +131,7 @@ bool AllZero(const unsigned char* bytes, std::int64_t length)
 void FindZeroBlocks(TScan& scan, const unsigned char* buffer, std::int64_t bufferFrom, std::int64_t from,
                     std::int64_t to)
 {
-    std::int64_t first = (std::max(from, scan.Start) + SectorBytes - 1) / SectorBytes * SectorBytes;
+    std::int64_t first = SectorBoundaryFrom(std::max(from, scan.Start));
     for (std::int64_t block = first; block < to; block += SectorBytes) {
         std::int64_t end = std::min(block + SectorBytes, scan.End);
         if (buffer[block - bufferFrom] != 0 || !AllZero(buffer + (block - bufferFrom), end - block))
@@ -225,7 +218,7 @@ void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index, 
     unsigned evidence = 0;
     // A flag of zero inside a block of zeros is no writer's flag: the block
     // is judged on its own.
-    bool inZeros = record[0] == 0x00 && InZeros(scan, scan.Start + index * scan.Size);
+    bool inZeros = record[0] == 0x00 && InZeros(scan, SlotOffset(scan.Header, index));
     if (RealFlag(record[0]))
         scan.BlankFlags++;
     else if (inZeros)
@@ -290,7 +283,7 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
         // record that ends in this read lies in the buffer whole, and a few
         // records before it, for a look back behind a sample.
         std::int64_t firstInBuffer = std::max<std::int64_t>(0, next - FormStride + 1);
-        std::int64_t bufferFrom = learning ? from : scan.Start + firstInBuffer * scan.Size;
+        std::int64_t bufferFrom = learning ? from : SlotOffset(scan.Header, firstInBuffer);
         buffer.resize(static_cast<std::size_t>(to - bufferFrom));
         if (reader.ReadAt(bufferFrom, buffer.data(), buffer.size()) != static_cast<long>(buffer.size()))
             return false;
@@ -299,7 +292,7 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
         } else {
             FindZeroBlocks(scan, buffer.data(), bufferFrom, from, to);
             std::int64_t last = std::min(scan.Slots, (to - scan.Start) / scan.Size);
-            LookAtRecords(scan, buffer.data() + (scan.Start + next * scan.Size - bufferFrom), next, last, firstInBuffer);
+            LookAtRecords(scan, buffer.data() + (SlotOffset(scan.Header, next) - bufferFrom), next, last, firstInBuffer);
         }
         from = to;
         if (progress)
@@ -313,7 +306,7 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
 bool ReachesData(const TScan& scan, const std::vector<bool>& data, std::int64_t index, std::int64_t from,
                  std::int64_t to)
 {
-    std::int64_t first = scan.Start + index * scan.Size;
+    std::int64_t first = SlotOffset(scan.Header, index);
     std::int64_t low = std::max(from, first) - first, high = std::min(to, first + scan.Size) - first;
     for (std::int64_t c = low; c < high; c++)
         if (scan.UnitOf[c] >= 0 && data[scan.UnitOf[c]])
@@ -326,7 +319,7 @@ bool ReachesData(const TScan& scan, const std::vector<bool>& data, std::int64_t 
 // nothing tells whether its bytes were lost too).
 void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
 {
-    if (scan.BlankFlags + scan.ZeroFlagsSeen < LearnedRecords)
+    if (scan.BlankFlags + scan.ZeroFlagsSeen < RecordsForAHabit)
         return;
     // A unit is data where no record holds a zero in it outside the blocks,
     // and enough records show it outside them: a unit that lies inside a
@@ -338,7 +331,7 @@ void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
         std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;
         wholeInside += std::max<std::int64_t>(0, last - first - 1);
         for (std::int64_t index : {first, last}) {
-            std::int64_t start = scan.Start + index * scan.Size;
+            std::int64_t start = SlotOffset(scan.Header, index);
             for (std::size_t u = 0; u < scan.Units.size(); u++)
                 inside[u] += start + scan.Units[u].From >= zeros.first && start + scan.Units[u].To <= zeros.second;
             if (first == last)
@@ -348,10 +341,10 @@ void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
     std::vector<bool> data(scan.Units.size());
     bool anyData = false;
     for (std::size_t u = 0; u < scan.Units.size(); u++) {
-        data[u] = !scan.UnitHoldsZero[u] && scan.Slots - wholeInside - inside[u] >= LearnedRecords;
+        data[u] = !scan.UnitHoldsZero[u] && scan.Slots - wholeInside - inside[u] >= RecordsForAHabit;
         anyData = anyData || data[u];
     }
-    data[0] = !zeroConvention && scan.BlankFlags >= LearnedRecords;
+    data[0] = !zeroConvention && scan.BlankFlags >= RecordsForAHabit;
     anyData = anyData || data[0];
     for (const auto& zeros : scan.Zeros) {
         std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;
