@@ -1,9 +1,11 @@
-// A DBF table, byte by byte: its first 12 bytes, the marks in its records,
-// where each record slot lies, and the numbers every look at those bytes
-// shares. The byte order of the 12 bytes is DbfHeader.h's.
+// A DBF table, byte by byte: its first 12 bytes, the marks in its records and
+// the bytes that are no data, where each record slot lies, and the numbers
+// every look at those bytes shares. The byte order of the 12 bytes is
+// DbfHeader.h's.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct TDbfHeader {
     std::uint8_t Version;
@@ -25,6 +27,34 @@ const unsigned char EndMark = 0x1A;
 // A record's first byte: in use, or deleted. octave-io flags every record
 // 0x00: a convention the judge learns from the table, never a flag here.
 const unsigned char LiveFlag = ' ', DeletedFlag = '*';
+
+inline bool RealFlag(unsigned char flag)
+{
+    return flag == LiveFlag || flag == DeletedFlag;
+}
+
+// What stands where data never came: zeros, or end marks a copy tool padded.
+inline bool Filler(unsigned char byte)
+{
+    return byte == 0x00 || byte == EndMark;
+}
+
+// Runs of zeros, the common case of a table's end and of a lost sector, go
+// by 64 bytes at a time.
+inline bool AllZero(const unsigned char* bytes, std::int64_t length)
+{
+    std::int64_t at = 0;
+    std::uint64_t any = 0;
+    for (; at + 64 <= length && any == 0; at += 64) {
+        std::uint64_t words[8];
+        std::memcpy(words, bytes + at, sizeof words);
+        for (std::uint64_t word : words)
+            any |= word;
+    }
+    for (; at < length && any == 0; at++)
+        any |= bytes[at];
+    return any == 0;
+}
 
 // Where record slot `slot` (from 0) begins: the records follow the header
 // back to back. In 64 bits, so that no count or size can wrap it.

@@ -71,10 +71,7 @@ bool BacklinkArea(const unsigned char* area, std::size_t length)
             at++;
     if (at == length)
         return false;
-    for (; at < length; at++)
-        if (area[at] != 0x00)
-            return false;
-    return true;
+    return AllZero(area + at, static_cast<std::int64_t>(length - at));
 }
 
 bool Terminator(unsigned char byte)
@@ -109,26 +106,41 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
         if (at + layout.Size > available || !PlausibleDescriptor(bytes + at, layout))
             return TFieldList();
         const unsigned char* d = bytes + at;
-        list.LongLength += d[layout.Length] + (d[layout.Type] == 'C' ? d[layout.Decimals] * 256u : 0u);
-        list.Length += d[layout.Length];
-        if (std::strchr("IBYO+@", d[layout.Type]))
-            list.ZerosAreValues = true;
         char type = static_cast<char>(d[layout.Type]);
         unsigned length = d[layout.Length];
         unsigned longLength = length + (type == 'C' ? d[layout.Decimals] * 256u : 0u);
+        list.Length += length;
+        list.LongLength += longLength;
+        list.ZerosAreValues = list.ZerosAreValues || ZeroIsNumber(type);
         TFormField field = {list.Length - length, list.LongLength - longLength, length, type, {}};
         std::memcpy(field.Name, d, std::min<std::size_t>(layout.NameBytes, sizeof field.Name - 1));
         list.All.push_back(field);
         if (type == 'N' || type == 'F' || (type == 'D' && length == 8) || (type == 'L' && length == 1) ||
             (type == 'M' && length == 10))
             list.Forms.push_back(field);
-        else if (type == 'C' && length > 0)
+        else if (CharacterField(field))
             list.Texts.push_back(field);
     }
     // A table without fields (a shapefile without attributes) is a terminator
     // alone; a byte of zeros there is no list.
     list.Found = fields > 0 || (list.Terminated && bytes[at] != 0x00);
     return list.Found ? list : TFieldList();
+}
+
+bool TextField(const TFormField& field)
+{
+    return std::strchr("CVNFDL", field.Type) != nullptr ||
+           (std::strchr("MBG", field.Type) != nullptr && field.Length == 10);
+}
+
+bool ZeroIsNumber(char type)
+{
+    return type != 0 && std::strchr("IBYO+@", type) != nullptr;
+}
+
+bool CharacterField(const TFormField& field)
+{
+    return field.Type == 'C' && field.Length > 0;
 }
 
 THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
@@ -155,7 +167,7 @@ THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, st
     // A first slot that holds nothing tells neither reading from the other;
     // the records after it must.
     for (std::size_t i = list.End + 1; i < list.End + recordSize && i < available; i++)
-        if (bytes[i] != 0x00 && bytes[i] != EndMark)
+        if (!Filler(bytes[i]))
             return hfIfZeroFlags;
     return hfFits;
 }

@@ -18,16 +18,6 @@ const std::int64_t EndModel = 64;
 // the values that make a change in the records' layout.
 const std::int64_t HabitValues = 3, ChangeValues = 3;
 
-bool RealFlag(unsigned char flag)
-{
-    return flag == ' ' || flag == '*';
-}
-
-bool Filler(unsigned char byte)
-{
-    return byte == 0x00 || byte == EndMark;
-}
-
 // Where the slot's data ends: just after its last byte that is neither 0x00
 // nor 0x1A, its flag aside; 1 when there is none.
 std::int64_t DataEnd(const unsigned char* slot, std::int64_t length)
@@ -99,16 +89,6 @@ bool NoFillerAt(const unsigned char* slot, const std::int64_t* ends, std::size_t
     return filler == 0;
 }
 
-// Runs of zeros, the common case of a scan back from the end, go by 64 bytes at a time.
-bool AllZero(const unsigned char* bytes)
-{
-    std::uint64_t words[8], any = 0;
-    std::memcpy(words, bytes, sizeof words);
-    for (std::uint64_t word : words)
-        any |= word;
-    return any == 0;
-}
-
 // The offset in the buffer of the last byte that makes its slot hold data
 // (HoldsNoRecord, read backward); -1 when every slot in it holds none.
 std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize,
@@ -116,7 +96,7 @@ std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::
 {
     std::int64_t at = length;
     while (at > 0) {
-        if (at >= 64 && AllZero(bytes + at - 64)) {
+        if (at >= 64 && AllZero(bytes + at - 64, 64)) {
             at -= 64;
             continue;
         }
@@ -165,10 +145,10 @@ struct TPass {
     TPass(const TDbfHeader& header, const TTableReader& reader, const TFieldList& fields, TJudgement& result,
           std::int64_t fileSize)
         : Header(header), Reader(reader), Fields(fields), Result(result), Size(header.RecordSize),
-          LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength),
+          LongOffsets(LongReading(fields, header.RecordSize)),
           Vouched(std::min(VouchedSlots(header), WholeSlots(header, fileSize))),
           Whole(WholeSlots(header, fileSize)), FileSize(fileSize), Stride(std::max<std::int64_t>(1, Vouched / SpreadSample)),
-          FieldsEnd(std::min<std::int64_t>(header.RecordSize, LongOffsets ? fields.LongLength : fields.Length)),
+          FieldsEnd(std::min<std::int64_t>(header.RecordSize, FieldsLength(fields, LongOffsets))),
           LengthAgrees(JudgeTable(header, fileSize).Consistent),
           Runs(fields.Texts.size())
     {
@@ -181,7 +161,7 @@ struct TPass {
         ValueEnds.erase(std::unique(ValueEnds.begin(), ValueEnds.end()), ValueEnds.end());
     }
 
-    std::int64_t Offset(const TFormField& field) const { return LongOffsets ? field.LongOffset : field.Offset; }
+    std::int64_t Offset(const TFormField& field) const { return FieldOffset(field, LongOffsets); }
 };
 
 bool Sampled(const TPass& pass, std::int64_t index)
@@ -200,10 +180,7 @@ bool ValueIsBlank(const unsigned char* value, std::int64_t length)
 
 bool ValueIsEmpty(const unsigned char* value, std::int64_t length)
 {
-    bool zeros = true;
-    for (std::int64_t i = 0; i < length; i++)
-        zeros = zeros && value[i] == 0x00;
-    return zeros || ValueIsBlank(value, length);
+    return AllZero(value, length) || ValueIsBlank(value, length);
 }
 
 // The fixed-form fields that lie wholly within the slot's first `length` bytes.
@@ -323,7 +300,7 @@ void Learn(TPass& pass, const unsigned char* slot)
         }
         habit.HoldsMark = habit.HoldsMark || value[length - 1] == EndMark;
         // Two control bytes in one value: a byte of junk in text is no habit.
-        if (f < fields.size() && fields[f].Type == 'C' && !habit.Binary) {
+        if (f < fields.size() && CharacterField(fields[f]) && !habit.Binary) {
             std::size_t controls = 0;
             for (std::size_t i = 0; i < length; i++)
                 controls += value[i] > 0x00 && value[i] < 0x20;
@@ -431,16 +408,6 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
     return true;
 }
 
-// The one rule of a field's type: its bytes are text (characters, Visual
-// FoxPro's varchar, numbers, dates, logicals, dBASE III memo numbers), which
-// writers pad with blanks, or binary, where every byte, 0x00 and 0x1A too,
-// may be a value.
-bool TextField(const TFormField& field)
-{
-    return std::strchr("CVNFDL", field.Type) != nullptr ||
-           (std::strchr("MBG", field.Type) != nullptr && field.Length == 10);
-}
-
 // A record's bytes in [from, to): each field they reach, and, past the last
 // field, the bytes the record size leaves over (index Fields.All.size()).
 template <typename Visit> void EachField(const TPass& pass, std::int64_t from, std::int64_t to, Visit visit)
@@ -477,7 +444,7 @@ TSectorRest SectorRest(const TPass& pass, std::int64_t boundary, std::int64_t ru
     std::vector<unsigned char> rest(static_cast<std::size_t>(end - runEnd));
     if (pass.Reader.ReadAt(runEnd, rest.data(), rest.size()) != static_cast<long>(rest.size()))
         return srZeros;   // nothing learned: as if it were zeros
-    return std::any_of(rest.begin(), rest.end(), [](unsigned char byte) { return byte != 0x00; }) ? srData : srZeros;
+    return AllZero(rest.data(), static_cast<std::int64_t>(rest.size())) ? srZeros : srData;
 }
 
 TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, std::int64_t to)

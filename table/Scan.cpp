@@ -48,7 +48,7 @@ struct TScan {
     TScan(const TDbfHeader& header, const TFieldList& fields, std::int64_t slots)
         : Header(header), Fields(fields), Size(header.RecordSize), Start(header.HeaderSize),
           End(SlotOffset(header, slots)), Slots(slots),
-          LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength)
+          LongOffsets(LongReading(fields, header.RecordSize))
     {
     }
 };
@@ -71,11 +71,10 @@ void FindUnits(TScan& scan)
         // A field reaches to the next one: under the long reading a character
         // field is longer than its length byte says.
         const std::vector<TFormField>& all = scan.Fields.All;
-        std::int64_t fieldsEnd = scan.LongOffsets ? scan.Fields.LongLength : scan.Fields.Length;
+        std::int64_t fieldsEnd = FieldsLength(scan.Fields, scan.LongOffsets);
         for (std::size_t k = 0; k < all.size(); k++) {
-            std::int64_t offset = scan.LongOffsets ? all[k].LongOffset : all[k].Offset;
-            std::int64_t next = k + 1 < all.size() ? (scan.LongOffsets ? all[k + 1].LongOffset : all[k + 1].Offset)
-                                                   : fieldsEnd;
+            std::int64_t offset = FieldOffset(all[k], scan.LongOffsets);
+            std::int64_t next = k + 1 < all.size() ? FieldOffset(all[k + 1], scan.LongOffsets) : fieldsEnd;
             AddUnit(scan, offset, next);
         }
     } else {
@@ -84,7 +83,7 @@ void FindUnits(TScan& scan)
     }
     scan.UnitHoldsZero.assign(scan.Units.size(), false);
     for (const TFormField& field : scan.Fields.Forms) {
-        std::int64_t offset = scan.LongOffsets ? field.LongOffset : field.Offset;
+        std::int64_t offset = FieldOffset(field, scan.LongOffsets);
         if (offset + field.Length <= scan.Size)
             scan.Forms.emplace_back(offset, &field);
     }
@@ -109,21 +108,6 @@ void AddToRuns(TRunList& list, std::int64_t record, unsigned evidence)
     TScanRun run = {skMisplaced, record, record};
     run.Evidence = evidence;
     list.Runs.push_back(run);
-}
-
-bool AllZero(const unsigned char* bytes, std::int64_t length)
-{
-    std::int64_t at = 0;
-    std::uint64_t any = 0;
-    for (; at + 64 <= length && any == 0; at += 64) {
-        std::uint64_t words[8];
-        std::memcpy(words, bytes + at, sizeof words);
-        for (std::uint64_t word : words)
-            any |= word;
-    }
-    for (; at < length && any == 0; at++)
-        any |= bytes[at];
-    return any == 0;
 }
 
 // Blocks from a 512-byte boundary of the file, inside the records, that hold
@@ -184,11 +168,6 @@ void LearnZeros(TScan& scan, const unsigned char* buffer, std::int64_t bufferFro
         scan.UnitHoldsZero[unit] = true;
         at = offset - column + scan.Units[unit].To;
     }
-}
-
-bool RealFlag(unsigned char flag)
-{
-    return flag == ' ' || flag == '*';
 }
 
 // Do most of two or more fixed-form fields lack their types' forms? One
