@@ -82,7 +82,8 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
 // with what they put between the two? hfIfZeroFlags: a header that ends at
 // the terminator, followed by 0x00: either the first record, flagged 0x00 as
 // octave-io flags every record, or a padding byte with a header size one
-// short. Only records flagged 0x00 throughout tell the first (Witness.h).
+// short. Only records flagged 0x00 throughout tell the first
+// (RefusalByRecords in Plan.cpp).
 enum THeaderFit { hfDenied, hfFits, hfIfZeroFlags };
 THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
                           unsigned headerSize, unsigned recordSize);
@@ -98,5 +99,6 @@ enum TRecordSizeFit { rsEqual, rsEitherReading, rsLarger, rsDenied };
 
 // rsEitherReading: the size is one of two readings of a long character field.
 // rsLarger: a few bytes more than the fields need, a real layout too. Both
-// only where the records' flags confirm them (Witness.h).
+// only where the records' flags confirm them (RefusalBySizeFit in
+// Plan.cpp, by FlagsConfirmSize).
 TRecordSizeFit RecordSizeFits(const TFieldList& list, unsigned recordSize);
