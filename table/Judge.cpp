@@ -77,9 +77,10 @@ const unsigned char* NextFiller(const unsigned char* from, const unsigned char* 
 // of each: a few instructions a byte.
 struct TFillerBytes {
     unsigned char Is[256] = {};
-    TFillerBytes() { Is[0x00] = Is[EndMark] = 1; }
+    constexpr TFillerBytes() { Is[0x00] = Is[EndMark] = 1; }
 };
-const TFillerBytes Fillers;
+// Built by the compiler: no code runs before main to fill it.
+constexpr TFillerBytes Fillers;
 
 bool NoFillerAt(const unsigned char* slot, const std::int64_t* ends, std::size_t count)
 {
