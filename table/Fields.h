@@ -94,6 +94,10 @@ THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, st
 // nothing; memo block numbers: digits and blanks. Nothing: all blanks or all
 // zeros. value holds field.Length bytes.
 bool ValueHasForm(const TFormField& field, const unsigned char* value);
+// Fixed-form values a slot must hold before most of them out of their forms
+// say it is no record where the sizes put one: one value alone is junk as
+// often as a record out of place.
+const std::int64_t ValuesToDeny = 2;
 
 enum TRecordSizeFit { rsEqual, rsEitherReading, rsLarger, rsDenied };
 

@@ -200,8 +200,7 @@ void JudgeForms(TPass& pass, const unsigned char* slot, std::int64_t length, std
     forms.Failures += failures;
     if (failures > 0 && forms.FirstFailure < 0)
         forms.FirstFailure = index;
-    // One value alone is junk as often as it is a record out of place.
-    if (values >= 2 && failures * 2 > values && forms.FirstDenied < 0)
+    if (values >= ValuesToDeny && failures * 2 > values && forms.FirstDenied < 0)
         forms.FirstDenied = index;
 }
 

@@ -170,14 +170,13 @@ void LearnZeros(TScan& scan, const unsigned char* buffer, std::int64_t bufferFro
     }
 }
 
-// Do most of two or more fixed-form fields lack their types' forms? One
-// value alone is junk as often as a record out of place. Looked at until the
-// majority is known either way.
+// Do most of ValuesToDeny or more fixed-form fields lack their types' forms?
+// Looked at until the majority is known either way.
 bool FormsOutOfPlace(const TScan& scan, const unsigned char* record)
 {
     const std::int64_t values = static_cast<std::int64_t>(scan.Forms.size());
     std::int64_t passes = 0, failures = 0;
-    for (std::size_t f = 0; values >= 2 && f < scan.Forms.size(); f++) {
+    for (std::size_t f = 0; values >= ValuesToDeny && f < scan.Forms.size(); f++) {
         if (ValueHasForm(*scan.Forms[f].second, record + scan.Forms[f].first)) {
             if (++passes * 2 >= values)
                 return false;
@@ -235,7 +234,7 @@ void LookAtRecords(TScan& scan, const unsigned char* record, std::int64_t& next,
                    std::int64_t firstInBuffer)
 {
     const std::int64_t size = scan.Size;
-    const bool sampling = scan.Forms.size() >= 2;
+    const bool sampling = scan.Forms.size() >= static_cast<std::size_t>(ValuesToDeny);
     std::int64_t blanks = 0;
     for (; next < last; next++, record += size) {
         bool forms = sampling && (scan.Dense || next % FormStride == 0);
