@@ -29,6 +29,8 @@
 // neither is certain.
 #include "Fields.h"
 
+#include "Dbf.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,7 +45,7 @@ const TLayout Dbase7 = {68, 48, 32, 32, 33, 34, 512};
 
 bool PlausibleDescriptor(const unsigned char* d, const TLayout& layout)
 {
-    if (d[0] <= 0x20 || d[0] == '*' || d[0] == 0x7F)
+    if (d[0] <= 0x20 || d[0] == DeletedFlag || d[0] == 0x7F)
         return false;
     for (std::size_t i = 0; i < layout.NameBytes && d[i] != 0; i++)
         if (d[i] < 0x20 || d[i] == 0x7F)
@@ -57,7 +59,7 @@ bool PlausibleDescriptor(const unsigned char* d, const TLayout& layout)
 // offset 16 of the area (both corpus tables), and the area ends in 0x1A.
 bool PropertiesArea(const unsigned char* area, std::size_t available)
 {
-    return available >= Dbase7.Area && area[2] == 16 && area[3] == 0 && area[Dbase7.Area - 1] == 0x1A;
+    return available >= Dbase7.Area && area[2] == 16 && area[3] == 0 && area[Dbase7.Area - 1] == EndMark;
 }
 
 // Zeros, or a name of visible bytes that ends inside the area, then zeros.
@@ -69,10 +71,7 @@ bool BacklinkArea(const unsigned char* area, std::size_t length)
             at++;
     if (at == length)
         return false;
-    for (; at < length; at++)
-        if (area[at] != 0x00)
-            return false;
-    return true;
+    return AllZero(area + at, static_cast<std::int64_t>(length - at));
 }
 
 bool Terminator(unsigned char byte)
@@ -107,26 +106,41 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
         if (at + layout.Size > available || !PlausibleDescriptor(bytes + at, layout))
             return TFieldList();
         const unsigned char* d = bytes + at;
-        list.LongLength += d[layout.Length] + (d[layout.Type] == 'C' ? d[layout.Decimals] * 256u : 0u);
-        list.Length += d[layout.Length];
-        if (std::strchr("IBYO+@", d[layout.Type]))
-            list.ZerosAreValues = true;
         char type = static_cast<char>(d[layout.Type]);
         unsigned length = d[layout.Length];
         unsigned longLength = length + (type == 'C' ? d[layout.Decimals] * 256u : 0u);
+        list.Length += length;
+        list.LongLength += longLength;
+        list.ZerosAreValues = list.ZerosAreValues || ZeroIsNumber(type);
         TFormField field = {list.Length - length, list.LongLength - longLength, length, type, {}};
         std::memcpy(field.Name, d, std::min<std::size_t>(layout.NameBytes, sizeof field.Name - 1));
         list.All.push_back(field);
         if (type == 'N' || type == 'F' || (type == 'D' && length == 8) || (type == 'L' && length == 1) ||
             (type == 'M' && length == 10))
             list.Forms.push_back(field);
-        else if (type == 'C' && length > 0)
+        else if (CharacterField(field))
             list.Texts.push_back(field);
     }
     // A table without fields (a shapefile without attributes) is a terminator
     // alone; a byte of zeros there is no list.
     list.Found = fields > 0 || (list.Terminated && bytes[at] != 0x00);
     return list.Found ? list : TFieldList();
+}
+
+bool TextField(const TFormField& field)
+{
+    return std::strchr("CVNFDL", field.Type) != nullptr ||
+           (std::strchr("MBG", field.Type) != nullptr && field.Length == 10);
+}
+
+bool ZeroIsNumber(char type)
+{
+    return type != 0 && std::strchr("IBYO+@", type) != nullptr;
+}
+
+bool CharacterField(const TFormField& field)
+{
+    return field.Type == 'C' && field.Length > 0;
 }
 
 THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
@@ -153,7 +167,7 @@ THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, st
     // A first slot that holds nothing tells neither reading from the other;
     // the records after it must.
     for (std::size_t i = list.End + 1; i < list.End + recordSize && i < available; i++)
-        if (bytes[i] != 0x00 && bytes[i] != 0x1A)
+        if (!Filler(bytes[i]))
             return hfIfZeroFlags;
     return hfFits;
 }

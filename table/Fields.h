@@ -35,6 +35,45 @@ struct TFieldList {
     std::vector<TFormField> All;     // every field, in order
 };
 
+// Where the fields' two readings differ, a record size of at least the long
+// one reads them the long way: every offset after a long character field,
+// and where the fields end, follow it.
+inline bool LongReading(const TFieldList& list, unsigned recordSize)
+{
+    return list.LongLength != list.Length && recordSize >= list.LongLength;
+}
+inline std::uint32_t FieldOffset(const TFormField& field, bool longReading)
+{
+    return longReading ? field.LongOffset : field.Offset;
+}
+inline std::uint32_t FieldsLength(const TFieldList& list, bool longReading)
+{
+    return longReading ? list.LongLength : list.Length;
+}
+
+// What a field's type tells of its bytes: three questions, three answers,
+// apart where one answer for all would change what the tool decides.
+//
+// Text (characters, Visual FoxPro's varchar, numbers, dates, logicals,
+// dBASE III memo numbers), which writers pad with blanks, or binary, where
+// every byte, 0x00 and 0x1A too, may be a value: the judge asks it of each
+// field a run of zeros or an end mark reaches, and of the whole list (only
+// binary fields: a record may be all zeros after its flag).
+bool TextField(const TFormField& field);
+// A binary number (I, B, Y, O, + and @), whose bytes of zero are the number
+// 0, a value its writer meant: one such field makes a vouched slot of a real
+// flag and nothing but zeros and end marks a record (ZerosAreValues). Fewer
+// types than the binary ones: zeros in a datetime (T), a blob's block (W) or
+// the null flags (0) say that nothing is there, as in a slot never written.
+// B counts at any length, a dBASE III memo number of 10 bytes too.
+bool ZeroIsNumber(char type);
+// A character field ('C', of some length): values that begin with their
+// text, where a leading blank is a habit of the table to learn (Texts).
+// Numbers are right-aligned, and dates, logicals and memo numbers have their
+// forms (ValueHasForm). Visual FoxPro's varchar is text too, but was never
+// held to that habit; taking it in would refuse tables that pass today.
+bool CharacterField(const TFormField& field);
+
 // bytes: the file from offset 0, as far as it was read (the list may go on
 // past a damaged HeaderSize, up to LongestHeader + 1 bytes are useful).
 TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsigned headerSize);
@@ -43,7 +82,8 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
 // with what they put between the two? hfIfZeroFlags: a header that ends at
 // the terminator, followed by 0x00: either the first record, flagged 0x00 as
 // octave-io flags every record, or a padding byte with a header size one
-// short. Only records flagged 0x00 throughout tell the first (Witness.h).
+// short. Only records flagged 0x00 throughout tell the first
+// (RefusalByRecords in Plan.cpp).
 enum THeaderFit { hfDenied, hfFits, hfIfZeroFlags };
 THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, std::size_t available,
                           unsigned headerSize, unsigned recordSize);
@@ -54,10 +94,15 @@ THeaderFit HeaderSizeFits(const TFieldList& list, const unsigned char* bytes, st
 // nothing; memo block numbers: digits and blanks. Nothing: all blanks or all
 // zeros. value holds field.Length bytes.
 bool ValueHasForm(const TFormField& field, const unsigned char* value);
+// Fixed-form values a slot must hold before most of them out of their forms
+// say it is no record where the sizes put one: one value alone is junk as
+// often as a record out of place.
+const std::int64_t ValuesToDeny = 2;
 
 enum TRecordSizeFit { rsEqual, rsEitherReading, rsLarger, rsDenied };
 
 // rsEitherReading: the size is one of two readings of a long character field.
 // rsLarger: a few bytes more than the fields need, a real layout too. Both
-// only where the records' flags confirm them (Witness.h).
+// only where the records' flags confirm them (RefusalBySizeFit in
+// Plan.cpp, by FlagsConfirmSize).
 TRecordSizeFit RecordSizeFits(const TFieldList& list, unsigned recordSize);

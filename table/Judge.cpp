@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::int64_t FirstRead = 64 * 1024;
 // Slots held to the fields' forms at each end of the vouched ones, and spread between.
 const std::int64_t EndSample = 8, SpreadSample = 64;
 // The records before the end that teach the model where only the end is in doubt.
@@ -18,16 +17,6 @@ const std::int64_t EndModel = 64;
 // Values a field must show before the model says what it never holds, and
 // the values that make a change in the records' layout.
 const std::int64_t HabitValues = 3, ChangeValues = 3;
-
-bool RealFlag(unsigned char flag)
-{
-    return flag == ' ' || flag == '*';
-}
-
-bool Filler(unsigned char byte)
-{
-    return byte == 0x00 || byte == 0x1A;
-}
 
 // Where the slot's data ends: just after its last byte that is neither 0x00
 // nor 0x1A, its flag aside; 1 when there is none.
@@ -57,7 +46,7 @@ std::int64_t ZerosFrom(const unsigned char* slot, std::int64_t length)
 bool FlagThenZeros(const unsigned char* slot, std::int64_t length, bool fieldsKnown)
 {
     return fieldsKnown && RealFlag(slot[0]) &&
-           std::memchr(slot + 1, 0x1A, static_cast<std::size_t>(length - 1)) == nullptr;
+           std::memchr(slot + 1, EndMark, static_cast<std::size_t>(length - 1)) == nullptr;
 }
 
 // The one rule of a slot that holds no record: its bytes after the flag are
@@ -78,7 +67,7 @@ const unsigned char* NextFiller(const unsigned char* from, const unsigned char* 
 {
     std::size_t length = static_cast<std::size_t>(end - from);
     const void* zero = std::memchr(from, 0x00, length);
-    const void* mark = std::memchr(from, 0x1A, zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - from) : length);
+    const void* mark = std::memchr(from, EndMark, zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - from) : length);
     const void* first = mark ? mark : zero;
     return first ? static_cast<const unsigned char*>(first) : end;
 }
@@ -88,9 +77,10 @@ const unsigned char* NextFiller(const unsigned char* from, const unsigned char* 
 // of each: a few instructions a byte.
 struct TFillerBytes {
     unsigned char Is[256] = {};
-    TFillerBytes() { Is[0x00] = Is[0x1A] = 1; }
+    constexpr TFillerBytes() { Is[0x00] = Is[EndMark] = 1; }
 };
-const TFillerBytes Fillers;
+// Built by the compiler: no code runs before main to fill it.
+constexpr TFillerBytes Fillers;
 
 bool NoFillerAt(const unsigned char* slot, const std::int64_t* ends, std::size_t count)
 {
@@ -100,16 +90,6 @@ bool NoFillerAt(const unsigned char* slot, const std::int64_t* ends, std::size_t
     return filler == 0;
 }
 
-// Runs of zeros, the common case of a scan back from the end, go by 64 bytes at a time.
-bool AllZero(const unsigned char* bytes)
-{
-    std::uint64_t words[8], any = 0;
-    std::memcpy(words, bytes, sizeof words);
-    for (std::uint64_t word : words)
-        any |= word;
-    return any == 0;
-}
-
 // The offset in the buffer of the last byte that makes its slot hold data
 // (HoldsNoRecord, read backward); -1 when every slot in it holds none.
 std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::int64_t recordSize,
@@ -117,7 +97,7 @@ std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::
 {
     std::int64_t at = length;
     while (at > 0) {
-        if (at >= 64 && AllZero(bytes + at - 64)) {
+        if (at >= 64 && AllZero(bytes + at - 64, 64)) {
             at -= 64;
             continue;
         }
@@ -166,10 +146,10 @@ struct TPass {
     TPass(const TDbfHeader& header, const TTableReader& reader, const TFieldList& fields, TJudgement& result,
           std::int64_t fileSize)
         : Header(header), Reader(reader), Fields(fields), Result(result), Size(header.RecordSize),
-          LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength),
+          LongOffsets(LongReading(fields, header.RecordSize)),
           Vouched(std::min(VouchedSlots(header), WholeSlots(header, fileSize))),
           Whole(WholeSlots(header, fileSize)), FileSize(fileSize), Stride(std::max<std::int64_t>(1, Vouched / SpreadSample)),
-          FieldsEnd(std::min<std::int64_t>(header.RecordSize, LongOffsets ? fields.LongLength : fields.Length)),
+          FieldsEnd(std::min<std::int64_t>(header.RecordSize, FieldsLength(fields, LongOffsets))),
           LengthAgrees(JudgeTable(header, fileSize).Consistent),
           Runs(fields.Texts.size())
     {
@@ -182,8 +162,7 @@ struct TPass {
         ValueEnds.erase(std::unique(ValueEnds.begin(), ValueEnds.end()), ValueEnds.end());
     }
 
-    std::int64_t Offset(const TFormField& field) const { return LongOffsets ? field.LongOffset : field.Offset; }
-    std::int64_t SlotOffset(std::int64_t slot) const { return Header.HeaderSize + slot * Size; }
+    std::int64_t Offset(const TFormField& field) const { return FieldOffset(field, LongOffsets); }
 };
 
 bool Sampled(const TPass& pass, std::int64_t index)
@@ -202,10 +181,7 @@ bool ValueIsBlank(const unsigned char* value, std::int64_t length)
 
 bool ValueIsEmpty(const unsigned char* value, std::int64_t length)
 {
-    bool zeros = true;
-    for (std::int64_t i = 0; i < length; i++)
-        zeros = zeros && value[i] == 0x00;
-    return zeros || ValueIsBlank(value, length);
+    return AllZero(value, length) || ValueIsBlank(value, length);
 }
 
 // The fixed-form fields that lie wholly within the slot's first `length` bytes.
@@ -224,8 +200,7 @@ void JudgeForms(TPass& pass, const unsigned char* slot, std::int64_t length, std
     forms.Failures += failures;
     if (failures > 0 && forms.FirstFailure < 0)
         forms.FirstFailure = index;
-    // One value alone is junk as often as it is a record out of place.
-    if (values >= 2 && failures * 2 > values && forms.FirstDenied < 0)
+    if (values >= ValuesToDeny && failures * 2 > values && forms.FirstDenied < 0)
         forms.FirstDenied = index;
 }
 
@@ -307,7 +282,7 @@ void Learn(TPass& pass, const unsigned char* slot)
 {
     TRecordModel& model = pass.Result.Model;
     model.Records++;
-    model.EndInMark += slot[pass.Size - 1] == 0x1A;
+    model.EndInMark += slot[pass.Size - 1] == EndMark;
     pass.ZerosRecord = pass.ZerosRecord || (pass.Size > 1 && ZerosFrom(slot, pass.Size) == 1 && slot[1] == 0x00);
     const std::vector<TFormField>& fields = pass.Fields.All;
     for (std::size_t f = 0; f <= fields.size(); f++) {
@@ -323,9 +298,9 @@ void Learn(TPass& pass, const unsigned char* slot)
             habit.AllZeros = habit.AllZeros || all;
             habit.ZeroPadded = habit.ZeroPadded || !all;
         }
-        habit.HoldsMark = habit.HoldsMark || value[length - 1] == 0x1A;
+        habit.HoldsMark = habit.HoldsMark || value[length - 1] == EndMark;
         // Two control bytes in one value: a byte of junk in text is no habit.
-        if (f < fields.size() && fields[f].Type == 'C' && !habit.Binary) {
+        if (f < fields.size() && CharacterField(fields[f]) && !habit.Binary) {
             std::size_t controls = 0;
             for (std::size_t i = 0; i < length; i++)
                 controls += value[i] > 0x00 && value[i] < 0x20;
@@ -345,7 +320,7 @@ void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t length, std:
         Learn(pass, slot);
     if (!Sampled(pass, index))
         return;
-    if (learn && std::memchr(slot + 1, 0x1A, static_cast<std::size_t>(pass.Size - 1)) != nullptr)
+    if (learn && std::memchr(slot + 1, EndMark, static_cast<std::size_t>(pass.Size - 1)) != nullptr)
         pass.Result.Model.HoldsMark = true;
     JudgeForms(pass, slot, length, index);
     JudgeTexts(pass, slot, length, index, learn);
@@ -369,7 +344,7 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
     while (from < to) {
         std::int64_t count = std::min(to - from, std::max<std::int64_t>(1, LargestRead / size));
         pass.Buffer.resize(static_cast<std::size_t>(count * size));
-        long got = pass.Reader.ReadAt(pass.SlotOffset(from), pass.Buffer.data(), pass.Buffer.size());
+        long got = pass.Reader.ReadAt(SlotOffset(pass.Header, from), pass.Buffer.data(), pass.Buffer.size());
         if (got != static_cast<long>(pass.Buffer.size()))
             return false;
         const unsigned char* slot = pass.Buffer.data();
@@ -408,7 +383,7 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
     if (low >= high)
         return true;
     std::vector<TByteRange> ranges;
-    if (!pass.Reader.DataRanges(pass.SlotOffset(low), pass.SlotOffset(high), ranges))
+    if (!pass.Reader.DataRanges(SlotOffset(pass.Header, low), SlotOffset(pass.Header, high), ranges))
         return false;
     std::int64_t readBytes = FirstRead;
     for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
@@ -418,7 +393,7 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
             std::int64_t count = std::min(top - bottom, std::max<std::int64_t>(1, readBytes / size));
             std::int64_t first = top - count;
             pass.Buffer.resize(static_cast<std::size_t>(count * size));
-            long got = pass.Reader.ReadAt(pass.SlotOffset(first), pass.Buffer.data(), pass.Buffer.size());
+            long got = pass.Reader.ReadAt(SlotOffset(pass.Header, first), pass.Buffer.data(), pass.Buffer.size());
             if (got != static_cast<long>(pass.Buffer.size()))
                 return false;
             std::int64_t at = LastDataByte(pass.Buffer.data(), count * size, size, zeros, pass.Fields.Found);
@@ -431,16 +406,6 @@ bool FindLastData(TPass& pass, std::int64_t low, std::int64_t high, std::int64_t
         }
     }
     return true;
-}
-
-// The one rule of a field's type: its bytes are text (characters, Visual
-// FoxPro's varchar, numbers, dates, logicals, dBASE III memo numbers), which
-// writers pad with blanks, or binary, where every byte, 0x00 and 0x1A too,
-// may be a value.
-bool TextField(const TFormField& field)
-{
-    return std::strchr("CVNFDL", field.Type) != nullptr ||
-           (std::strchr("MBG", field.Type) != nullptr && field.Length == 10);
 }
 
 // A record's bytes in [from, to): each field they reach, and, past the last
@@ -471,15 +436,15 @@ enum TSectorRest { srData, srZeros, srNone };
 
 TSectorRest SectorRest(const TPass& pass, std::int64_t boundary, std::int64_t runEnd)
 {
-    if (runEnd >= boundary + 512)
+    if (runEnd >= boundary + SectorBytes)
         return srZeros;
-    std::int64_t end = std::min(boundary + 512, pass.FileSize);
+    std::int64_t end = std::min(boundary + SectorBytes, pass.FileSize);
     if (runEnd >= end)
         return srNone;
     std::vector<unsigned char> rest(static_cast<std::size_t>(end - runEnd));
     if (pass.Reader.ReadAt(runEnd, rest.data(), rest.size()) != static_cast<long>(rest.size()))
         return srZeros;   // nothing learned: as if it were zeros
-    return std::any_of(rest.begin(), rest.end(), [](unsigned char byte) { return byte != 0x00; }) ? srData : srZeros;
+    return AllZero(rest.data(), static_cast<std::int64_t>(rest.size())) ? srZeros : srData;
 }
 
 TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, std::int64_t to)
@@ -510,15 +475,15 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
     // not shown yet (R writes a missing text as NULs) may be a value too.
     // Where the length agrees with the count, values at a boundary are what
     // every large table padded with NULs shows: the table's own.
-    std::int64_t at = pass.SlotOffset(slot) + from, boundary = (at + 511) / 512 * 512;
-    bool lostPage = boundary < pass.SlotOffset(slot) + to;
+    std::int64_t at = SlotOffset(pass.Header, slot) + from, boundary = SectorBoundaryFrom(at);
+    bool lostPage = boundary < SlotOffset(pass.Header, slot) + to;
     if (lostPage) {
         // Data after the zeros in the same sector: it reached the disk, and
         // its zeros are no lost write. Where the file ends in it, a record
         // the count vouches for may be a value's NULs, last in a table
         // without an end mark (R writes a missing text so), as much as a
         // page lost; a lost page at a table's end takes its end mark too.
-        TSectorRest rest = SectorRest(pass, boundary, pass.SlotOffset(slot) + to);
+        TSectorRest rest = SectorRest(pass, boundary, SlotOffset(pass.Header, slot) + to);
         if (rest == srData)
             return denied ? zrEitherWay : zrValues;
         // The count's own records too: values at a boundary there are theirs.
@@ -537,14 +502,14 @@ TZeroRun JudgeZeros(const TPass& pass, const unsigned char* bytes, std::int64_t 
 {
     const std::int64_t size = pass.Size;
     std::int64_t closing = ZerosFrom(bytes, size);
-    std::int64_t first = (512 - pass.SlotOffset(slot) % 512) % 512;
-    for (std::int64_t at = first; at < closing; at += 512) {
+    std::int64_t start = SlotOffset(pass.Header, slot), first = SectorBoundaryFrom(start) - start;
+    for (std::int64_t at = first; at < closing; at += SectorBytes) {
         if (at == 0)
             continue;
         std::int64_t end = at;
         while (end < closing && bytes[end] == 0x00)
             end++;
-        if (end - at < 512 || end == closing)
+        if (end - at < SectorBytes || end == closing)
             continue;
         from = at;
         TZeroRun run = JudgeZeroRun(pass, slot, at, end);
@@ -641,8 +606,9 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     // writer's end mark over bytes that never reached the disk, where no
     // record of the table ends in 0x1A and its last field is text that never
     // holds one; where one may, a record ending in 0x1A as well.
-    bool marked = index >= pass.Vouched && index == pass.Whole - 1 && pass.SlotOffset(pass.Whole) == pass.FileSize &&
-                  slot[pass.Size - 1] == 0x1A && model.Records > 0;
+    bool marked = index >= pass.Vouched && index == pass.Whole - 1 &&
+                  SlotOffset(pass.Header, pass.Whole) == pass.FileSize &&
+                  slot[pass.Size - 1] == EndMark && model.Records > 0;
     bool markValue = marked && (model.EndInMark > 0 || MarkIsValue(pass, model, pass.Size - 1));
     std::int64_t zerosFrom = pass.Size;
     TZeroRun zeros = markValue ? zrEitherWay : marked ? zrUnwritten : JudgeZeros(pass, slot, index, zerosFrom);
@@ -661,18 +627,19 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     std::int64_t end = marked ? DataEnd(slot, pass.Size) : zerosFrom;
     JudgeSlot(pass, slot, end, index, false, false);
     TRefusalReason reason;
-    reason.From = pass.SlotOffset(index) + end;
+    reason.From = SlotOffset(pass.Header, index) + end;
     if (zeros == zrEitherWay) {
-        Refuse(pass, markValue ? rfMarkOrUnfinished : rfRecordOrUnfinished, index, pass.SlotOffset(index), reason);
+        Refuse(pass, markValue ? rfMarkOrUnfinished : rfRecordOrUnfinished, index, SlotOffset(pass.Header, index),
+               reason);
         return;
     }
     if (index < lastData) {
-        Refuse(pass, rfUnfinishedBeforeRecords, index, pass.SlotOffset(index), reason);
+        Refuse(pass, rfUnfinishedBeforeRecords, index, SlotOffset(pass.Header, index), reason);
         return;
     }
     if (!BeginsAsRecord(pass, slot, end, reason)) {
         reason.Length = end;
-        Refuse(pass, rfTailNotABeginning, index, pass.SlotOffset(index), reason);
+        Refuse(pass, rfTailNotABeginning, index, SlotOffset(pass.Header, index), reason);
         return;
     }
     pass.Result.Dropped++;
@@ -687,29 +654,29 @@ bool LookPastCount(TPass& pass, std::int64_t from, std::int64_t lastData)
     if (from >= to)
         return true;
     std::vector<TByteRange> ranges;
-    if (!pass.Reader.DataRanges(pass.SlotOffset(from), pass.SlotOffset(to), ranges))
+    if (!pass.Reader.DataRanges(SlotOffset(pass.Header, from), SlotOffset(pass.Header, to), ranges))
         return false;
     for (const TByteRange& range : ranges) {
         std::int64_t first = std::max(from, (range.From - start) / size);
         // Slots wholly in the hole before this range are zeros: no record,
         // with records after it.
         if (first > from)
-            Refuse(pass, rfEmptyBeforeRecords, from, pass.SlotOffset(from));
+            Refuse(pass, rfEmptyBeforeRecords, from, SlotOffset(pass.Header, from));
         std::int64_t last = std::min(to, (range.To - 1 - start) / size + 1);
         for (std::int64_t index = first; index < last;) {
             std::int64_t count = std::min(last - index, std::max<std::int64_t>(1, LargestRead / size));
             pass.Buffer.resize(static_cast<std::size_t>(count * size));
-            long got = pass.Reader.ReadAt(pass.SlotOffset(index), pass.Buffer.data(), pass.Buffer.size());
+            long got = pass.Reader.ReadAt(SlotOffset(pass.Header, index), pass.Buffer.data(), pass.Buffer.size());
             if (got != static_cast<long>(pass.Buffer.size()))
                 return false;
             for (std::int64_t k = 0; k < count; k++, index++) {
                 const unsigned char* slot = pass.Buffer.data() + k * size;
                 // The writer's own end mark where its count ends: rows behind
                 // it were packed or zapped away, not forgotten.
-                if (index == pass.Vouched && slot[0] == 0x1A && pass.Size > 1)
+                if (index == pass.Vouched && slot[0] == EndMark && pass.Size > 1)
                     pass.Result.EndMarkAhead = true;
                 if (HoldsNoRecord(slot, size, pass.Result.Model.ZerosMayBeRecord, pass.Fields.Found))
-                    Refuse(pass, rfEmptyBeforeRecords, index, pass.SlotOffset(index));
+                    Refuse(pass, rfEmptyBeforeRecords, index, SlotOffset(pass.Header, index));
                 else
                     JudgePastCount(pass, slot, index, lastData);
             }
@@ -725,7 +692,7 @@ bool LookPastCount(TPass& pass, std::int64_t from, std::int64_t lastData)
 // be the end of a record whose beginning lies before: bytes lost or put in.
 bool LookAtTail(TPass& pass, std::int64_t fileSize)
 {
-    std::int64_t start = pass.SlotOffset(pass.Whole), length = fileSize - start;
+    std::int64_t start = SlotOffset(pass.Header, pass.Whole), length = fileSize - start;
     if (length <= 0)
         return true;
     pass.Buffer.resize(static_cast<std::size_t>(length));
@@ -734,7 +701,7 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     const unsigned char* bytes = pass.Buffer.data();
     // An end mark of its own first: what follows it (a copy in text mode adds
     // a line end) is no record.
-    if (bytes[0] == 0x1A)
+    if (bytes[0] == EndMark)
         return true;
     std::int64_t end = DataEnd(bytes, length);
     if (end == 1) {
@@ -751,9 +718,9 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     // Data, then the writer's end mark, where the header's own count puts a
     // record: no writer marks the end after part of a record it counts, but
     // bytes lost in a record before leave just this.
-    if (bytes[length - 1] == 0x1A && pass.Whole < VouchedSlots(pass.Header) && !pass.Result.Model.HoldsMark) {
+    if (bytes[length - 1] == EndMark && pass.Whole < VouchedSlots(pass.Header) && !pass.Result.Model.HoldsMark) {
         std::int64_t mark = length;
-        while (bytes[mark - 1] == 0x1A)
+        while (bytes[mark - 1] == EndMark)
             mark--;
         Refuse(pass, rfEndMarkInsideRecord, pass.Whole, start + mark);
         return true;
@@ -770,7 +737,7 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     // after it, or gone). Where the record-size bytes before the file's
     // final end marks read as a record of this table too, both remain.
     std::int64_t marks = length;
-    while (marks > end && bytes[marks - 1] == 0x1A)
+    while (marks > end && bytes[marks - 1] == EndMark)
         marks--;
     // A record may end in 0x1A itself: each end within the final marks.
     if (pass.Whole < VouchedSlots(pass.Header) && pass.Whole > 0) {
@@ -806,12 +773,12 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
     if (pass.Reader.ReadAt(from, pass.Buffer.data(), pass.Buffer.size()) != static_cast<long>(length))
         return false;
     std::int64_t mark = length;
-    while (mark > 0 && pass.Buffer[mark - 1] == 0x1A)
+    while (mark > 0 && pass.Buffer[mark - 1] == EndMark)
         mark--;
     // No mark, or a run longer than what was read: nothing to tell.
     if (mark == length || mark == 0)
         return true;
-    std::int64_t offset = from + mark, slot = (offset - start) / size, slotStart = pass.SlotOffset(slot);
+    std::int64_t offset = from + mark, slot = (offset - start) / size, slotStart = SlotOffset(pass.Header, slot);
     // A run that goes on past the slot's end may be its writer's mark after
     // a record whose last bytes are 0x1A (real tables end a field so).
     if (offset == slotStart || slot >= pass.Vouched || slotStart < from || slotStart + size < fileSize)
@@ -820,7 +787,7 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
         if (!Filler(pass.Buffer[at])) {
             // This slot is one of those that ends in 0x1A: another must too.
             bool learnedIt = (slot < pass.Learned || slot == pass.JudgedLast) && slotStart + size <= fileSize &&
-                             pass.Buffer[slotStart + size - 1 - from] == 0x1A;
+                             pass.Buffer[slotStart + size - 1 - from] == EndMark;
             if (pass.Result.Model.EndInMark - learnedIt >= 1)
                 break;
             // The file ends with the slot: a record whose own last byte is
@@ -853,7 +820,7 @@ void LookForMovedRecords(TPass& pass)
             TRefusalReason reason;
             reason.Field = pass.Fields.Texts[f].Name;
             // What moved the records explains what is seen at the end too.
-            Refuse(pass, rfRecordsMoved, run.RunStart, pass.SlotOffset(run.RunStart), reason, false);
+            Refuse(pass, rfRecordsMoved, run.RunStart, SlotOffset(pass.Header, run.RunStart), reason, false);
             return;
         }
     }
@@ -881,23 +848,25 @@ bool LookForLeftovers(TPass& pass, std::int64_t lastData)
         rows * size > LargestRead || rows > pass.Vouched)
         return true;
     std::vector<unsigned char> past(static_cast<std::size_t>(rows * size));
-    if (pass.Reader.ReadAt(pass.SlotOffset(pass.Vouched), past.data(), past.size()) != static_cast<long>(past.size()))
+    long got = pass.Reader.ReadAt(SlotOffset(pass.Header, pass.Vouched), past.data(), past.size());
+    if (got != static_cast<long>(past.size()))
         return false;
     std::vector<const unsigned char*> kept;
     for (std::int64_t k = 0; k < rows; k++)
-        if (past[k * size] != '*')
+        if (past[k * size] != DeletedFlag)
             kept.push_back(past.data() + k * size);
     std::int64_t repeats = static_cast<std::int64_t>(kept.size());
     if (repeats == 0)
         return true;
     std::vector<unsigned char> before(static_cast<std::size_t>(repeats * size));
     std::int64_t first = pass.Vouched - repeats;
-    if (pass.Reader.ReadAt(pass.SlotOffset(first), before.data(), before.size()) != static_cast<long>(before.size()))
+    got = pass.Reader.ReadAt(SlotOffset(pass.Header, first), before.data(), before.size());
+    if (got != static_cast<long>(before.size()))
         return false;
     for (std::int64_t k = 0; k < repeats; k++)
         if (std::memcmp(kept[k], before.data() + k * size, static_cast<std::size_t>(size)) != 0)
             return true;
-    Refuse(pass, rfRepeatedRows, pass.Vouched, pass.SlotOffset(pass.Vouched));
+    Refuse(pass, rfRepeatedRows, pass.Vouched, SlotOffset(pass.Header, pass.Vouched));
     return true;
 }
 
@@ -968,11 +937,11 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
     if (!result.Read)
         return result;
     LookForMovedRecords(pass);
-    if (pass.ZeroFlagSamples >= 2) {
+    if (pass.ZeroFlagSamples >= RecordsForAHabit) {
         result.Flags.ZeroColumn = FirstColumn(pass.AllZero);
         result.Flags.BlankColumn = FirstColumn(pass.AllBlank);
     }
-    if (!fields.Found && pass.Samples >= 3 && (pass.Column1FlagLike || pass.LastColumnFlagLike))
+    if (!fields.Found && pass.Samples >= RecordsToBelieve && (pass.Column1FlagLike || pass.LastColumnFlagLike))
         result.Flags.FlagLikeColumn = pass.Column1FlagLike ? 1 : header.RecordSize - 1;
     return result;
 }
@@ -1004,7 +973,7 @@ bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header)
 
 bool EndLooksWhole(const unsigned char* bytes, std::size_t length)
 {
-    if (length == 0 || bytes[length - 1] != 0x1A)
+    if (length == 0 || bytes[length - 1] != EndMark)
         return false;
     const unsigned char* end = bytes + length - 1;
     return length == 1 || (RealFlag(bytes[0]) && NextFiller(bytes + 1, end) == end);

@@ -5,9 +5,10 @@
 //
 // Nothing is written that the table's own bytes do not confirm: a field list
 // that puts both sizes where real writers put them, and every record kept
-// where those sizes put it; or, where no list can be read, at least three
-// records whose flags stand where the sizes say and nowhere else. Records out
-// of place would be cut, or counted at the wrong offsets: refused.
+// where those sizes put it; or, where no list can be read, at least
+// RecordsToBelieve records whose flags stand where the sizes say and nowhere
+// else. Records out of place would be cut, or counted at the wrong offsets:
+// refused.
 #include "Plan.h"
 #include "Verdict.h"
 
@@ -15,11 +16,6 @@
 #include <limits>
 
 namespace {
-
-// Records, kept by the repair, whose flags alone must show a table: one
-// with no field list, or a record size its fields do not settle. The bytes a
-// repair would cut never count.
-const std::int64_t RecordsToBelieve = 3;
 
 // In the sound tables of the corpus two values in a million lack their form,
 // and no table has more than one such: a table may keep a little junk (one
@@ -41,7 +37,7 @@ TRefusalReason AtSlot(TRefusal kind, const TDbfHeader& header, std::int64_t slot
 {
     TRefusalReason reason;
     reason.Kind = kind;
-    reason.Offset = header.HeaderSize + slot * header.RecordSize;
+    reason.Offset = SlotOffset(header, slot);
     reason.Record = slot + 1;
     return reason;
 }
@@ -56,10 +52,9 @@ TRefusalReason RefusalBySizeFit(const TDbfHeader& header, std::int64_t newCount,
         return reason;
     }
     TRecordSizeFit fit = RecordSizeFits(fields, header.RecordSize);
-    // A size the fields do not settle: every flag in its place, in two slots
-    // at least (the first slot's flag stands wherever the size puts the
-    // second). A larger size never lowers the count: a partial record is what
-    // a size too large leaves of whole records.
+    // A size the fields do not settle: every flag in its place, in
+    // RecordsToBelieve slots at least. A larger size never lowers the count: a
+    // partial record is what a size too large leaves of whole records.
     bool flags = FlagsConfirmSize(evidence.Records);
     bool confirmed = fit == rsEqual || (fit == rsEitherReading && flags) ||
                      (fit == rsLarger && flags && newCount >= header.RecordCount);
@@ -210,7 +205,7 @@ TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, const TE
     if (plan.Refusal.Kind != rfNone)
         return plan;
     plan.NewCount = static_cast<std::int32_t>(count);
-    plan.MarkerOffset = header.HeaderSize + count * header.RecordSize;
+    plan.MarkerOffset = SlotOffset(header, count);
     plan.CutFrom = plan.MarkerOffset + 1;
     plan.CutTo = fileSize;
     return plan;

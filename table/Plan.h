@@ -48,8 +48,8 @@ TRefusal RefusalBySize(const TDbfHeader& header, std::int64_t fileSize);
 // other reading of long character fields, or 0 where there is none.
 unsigned OtherReading(const TFieldList& fields, unsigned recordSize);
 // Do the records confirm a record size on their own, whatever the fields
-// say? At least two slots that hold data, every flag in its place, the
-// fields in their forms.
+// say? At least RecordsToBelieve slots that hold data, every flag in its
+// place, the fields in their forms.
 bool FlagsConfirmSize(const TJudgement& records);
 
 // lockable: false where the system has no lock to give; a repair then could

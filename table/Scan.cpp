@@ -18,13 +18,6 @@ namespace {
 // Findings of one kind this many records apart or closer make one run: the
 // records after a shift show their flags in place now and then by chance.
 const std::int64_t MergeGap = 16;
-// Records whose flags lie outside every block of zeros, that must show what
-// a record holds before zeros can be called lost.
-const std::int64_t LearnedRecords = 2;
-// Reads of 256 KiB: the pass looks at each twice (its blocks, its flags)
-// while it is still in the processor's cache, which 1 MiB (LargestRead)
-// outgrows.
-const std::int64_t ScanRead = 256 * 1024;
 // Every this many records the fields' forms are looked at (LookAtRecords).
 const std::int64_t FormStride = 4;
 
@@ -54,8 +47,8 @@ struct TScan {
 
     TScan(const TDbfHeader& header, const TFieldList& fields, std::int64_t slots)
         : Header(header), Fields(fields), Size(header.RecordSize), Start(header.HeaderSize),
-          End(Start + slots * Size), Slots(slots),
-          LongOffsets(fields.LongLength != fields.Length && header.RecordSize >= fields.LongLength)
+          End(SlotOffset(header, slots)), Slots(slots),
+          LongOffsets(LongReading(fields, header.RecordSize))
     {
     }
 };
@@ -78,11 +71,10 @@ void FindUnits(TScan& scan)
         // A field reaches to the next one: under the long reading a character
         // field is longer than its length byte says.
         const std::vector<TFormField>& all = scan.Fields.All;
-        std::int64_t fieldsEnd = scan.LongOffsets ? scan.Fields.LongLength : scan.Fields.Length;
+        std::int64_t fieldsEnd = FieldsLength(scan.Fields, scan.LongOffsets);
         for (std::size_t k = 0; k < all.size(); k++) {
-            std::int64_t offset = scan.LongOffsets ? all[k].LongOffset : all[k].Offset;
-            std::int64_t next = k + 1 < all.size() ? (scan.LongOffsets ? all[k + 1].LongOffset : all[k + 1].Offset)
-                                                   : fieldsEnd;
+            std::int64_t offset = FieldOffset(all[k], scan.LongOffsets);
+            std::int64_t next = k + 1 < all.size() ? FieldOffset(all[k + 1], scan.LongOffsets) : fieldsEnd;
             AddUnit(scan, offset, next);
         }
     } else {
@@ -91,7 +83,7 @@ void FindUnits(TScan& scan)
     }
     scan.UnitHoldsZero.assign(scan.Units.size(), false);
     for (const TFormField& field : scan.Fields.Forms) {
-        std::int64_t offset = scan.LongOffsets ? field.LongOffset : field.Offset;
+        std::int64_t offset = FieldOffset(field, scan.LongOffsets);
         if (offset + field.Length <= scan.Size)
             scan.Forms.emplace_back(offset, &field);
     }
@@ -118,27 +110,12 @@ void AddToRuns(TRunList& list, std::int64_t record, unsigned evidence)
     list.Runs.push_back(run);
 }
 
-bool AllZero(const unsigned char* bytes, std::int64_t length)
-{
-    std::int64_t at = 0;
-    std::uint64_t any = 0;
-    for (; at + 64 <= length && any == 0; at += 64) {
-        std::uint64_t words[8];
-        std::memcpy(words, bytes + at, sizeof words);
-        for (std::uint64_t word : words)
-            any |= word;
-    }
-    for (; at < length && any == 0; at++)
-        any |= bytes[at];
-    return any == 0;
-}
-
 // Blocks from a 512-byte boundary of the file, inside the records, that hold
 // nothing but zeros; the last one ends where the records end.
 void FindZeroBlocks(TScan& scan, const unsigned char* buffer, std::int64_t bufferFrom, std::int64_t from,
                     std::int64_t to)
 {
-    std::int64_t first = (std::max(from, scan.Start) + SectorBytes - 1) / SectorBytes * SectorBytes;
+    std::int64_t first = SectorBoundaryFrom(std::max(from, scan.Start));
     for (std::int64_t block = first; block < to; block += SectorBytes) {
         std::int64_t end = std::min(block + SectorBytes, scan.End);
         if (buffer[block - bufferFrom] != 0 || !AllZero(buffer + (block - bufferFrom), end - block))
@@ -193,19 +170,13 @@ void LearnZeros(TScan& scan, const unsigned char* buffer, std::int64_t bufferFro
     }
 }
 
-bool RealFlag(unsigned char flag)
-{
-    return flag == ' ' || flag == '*';
-}
-
-// Do most of two or more fixed-form fields lack their types' forms? One
-// value alone is junk as often as a record out of place. Looked at until the
-// majority is known either way.
+// Do most of ValuesToDeny or more fixed-form fields lack their types' forms?
+// Looked at until the majority is known either way.
 bool FormsOutOfPlace(const TScan& scan, const unsigned char* record)
 {
     const std::int64_t values = static_cast<std::int64_t>(scan.Forms.size());
     std::int64_t passes = 0, failures = 0;
-    for (std::size_t f = 0; values >= 2 && f < scan.Forms.size(); f++) {
+    for (std::size_t f = 0; values >= ValuesToDeny && f < scan.Forms.size(); f++) {
         if (ValueHasForm(*scan.Forms[f].second, record + scan.Forms[f].first)) {
             if (++passes * 2 >= values)
                 return false;
@@ -225,7 +196,7 @@ void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index, 
     unsigned evidence = 0;
     // A flag of zero inside a block of zeros is no writer's flag: the block
     // is judged on its own.
-    bool inZeros = record[0] == 0x00 && InZeros(scan, scan.Start + index * scan.Size);
+    bool inZeros = record[0] == 0x00 && InZeros(scan, SlotOffset(scan.Header, index));
     if (RealFlag(record[0]))
         scan.BlankFlags++;
     else if (inZeros)
@@ -263,7 +234,7 @@ void LookAtRecords(TScan& scan, const unsigned char* record, std::int64_t& next,
                    std::int64_t firstInBuffer)
 {
     const std::int64_t size = scan.Size;
-    const bool sampling = scan.Forms.size() >= 2;
+    const bool sampling = scan.Forms.size() >= static_cast<std::size_t>(ValuesToDeny);
     std::int64_t blanks = 0;
     for (; next < last; next++, record += size) {
         bool forms = sampling && (scan.Dense || next % FormStride == 0);
@@ -290,7 +261,7 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
         // record that ends in this read lies in the buffer whole, and a few
         // records before it, for a look back behind a sample.
         std::int64_t firstInBuffer = std::max<std::int64_t>(0, next - FormStride + 1);
-        std::int64_t bufferFrom = learning ? from : scan.Start + firstInBuffer * scan.Size;
+        std::int64_t bufferFrom = learning ? from : SlotOffset(scan.Header, firstInBuffer);
         buffer.resize(static_cast<std::size_t>(to - bufferFrom));
         if (reader.ReadAt(bufferFrom, buffer.data(), buffer.size()) != static_cast<long>(buffer.size()))
             return false;
@@ -299,7 +270,7 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
         } else {
             FindZeroBlocks(scan, buffer.data(), bufferFrom, from, to);
             std::int64_t last = std::min(scan.Slots, (to - scan.Start) / scan.Size);
-            LookAtRecords(scan, buffer.data() + (scan.Start + next * scan.Size - bufferFrom), next, last, firstInBuffer);
+            LookAtRecords(scan, buffer.data() + (SlotOffset(scan.Header, next) - bufferFrom), next, last, firstInBuffer);
         }
         from = to;
         if (progress)
@@ -313,7 +284,7 @@ bool Pass(TScan& scan, const TTableReader& reader, TScanProgress progress, bool 
 bool ReachesData(const TScan& scan, const std::vector<bool>& data, std::int64_t index, std::int64_t from,
                  std::int64_t to)
 {
-    std::int64_t first = scan.Start + index * scan.Size;
+    std::int64_t first = SlotOffset(scan.Header, index);
     std::int64_t low = std::max(from, first) - first, high = std::min(to, first + scan.Size) - first;
     for (std::int64_t c = low; c < high; c++)
         if (scan.UnitOf[c] >= 0 && data[scan.UnitOf[c]])
@@ -326,7 +297,7 @@ bool ReachesData(const TScan& scan, const std::vector<bool>& data, std::int64_t 
 // nothing tells whether its bytes were lost too).
 void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
 {
-    if (scan.BlankFlags + scan.ZeroFlagsSeen < LearnedRecords)
+    if (scan.BlankFlags + scan.ZeroFlagsSeen < RecordsForAHabit)
         return;
     // A unit is data where no record holds a zero in it outside the blocks,
     // and enough records show it outside them: a unit that lies inside a
@@ -338,7 +309,7 @@ void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
         std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;
         wholeInside += std::max<std::int64_t>(0, last - first - 1);
         for (std::int64_t index : {first, last}) {
-            std::int64_t start = scan.Start + index * scan.Size;
+            std::int64_t start = SlotOffset(scan.Header, index);
             for (std::size_t u = 0; u < scan.Units.size(); u++)
                 inside[u] += start + scan.Units[u].From >= zeros.first && start + scan.Units[u].To <= zeros.second;
             if (first == last)
@@ -348,10 +319,10 @@ void JudgeZeros(TScan& scan, bool zeroConvention, std::vector<TScanRun>& lost)
     std::vector<bool> data(scan.Units.size());
     bool anyData = false;
     for (std::size_t u = 0; u < scan.Units.size(); u++) {
-        data[u] = !scan.UnitHoldsZero[u] && scan.Slots - wholeInside - inside[u] >= LearnedRecords;
+        data[u] = !scan.UnitHoldsZero[u] && scan.Slots - wholeInside - inside[u] >= RecordsForAHabit;
         anyData = anyData || data[u];
     }
-    data[0] = !zeroConvention && scan.BlankFlags >= LearnedRecords;
+    data[0] = !zeroConvention && scan.BlankFlags >= RecordsForAHabit;
     anyData = anyData || data[0];
     for (const auto& zeros : scan.Zeros) {
         std::int64_t first = (zeros.first - scan.Start) / scan.Size, last = (zeros.second - 1 - scan.Start) / scan.Size;

@@ -36,8 +36,6 @@ struct TScanResult {
 };
 
 const std::size_t MostScanRuns = 1000;
-// The boundary a lost sector begins at: disks write 512 bytes at the least.
-const std::int64_t SectorBytes = 512;
 
 // How far the scan has come, for a progress line: bytes read of all.
 typedef void (*TScanProgress)(std::int64_t done, std::int64_t total);

@@ -26,7 +26,3 @@ struct TTableReader {
         return Ranges(Context, from, to, ranges);
     }
 };
-
-// The largest read: 1 MiB is judged while it is still in the processor's cache,
-// and a long run of zeros is read at the disk's speed.
-const std::int64_t LargestRead = 1024 * 1024;

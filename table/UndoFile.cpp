@@ -3,6 +3,8 @@
 // the bytes the correction cut.
 #include "UndoFile.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,18 +18,8 @@ static const std::size_t LongestLiteral = 1 << 16;
 
 std::uint32_t Crc32(std::uint32_t crc, const unsigned char* bytes, std::size_t count)
 {
-    static std::uint32_t Table[256];
-    if (Table[1] == 0)
-        for (std::uint32_t n = 0; n < 256; n++) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; k++)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            Table[n] = c;
-        }
-    crc = ~crc;
-    for (std::size_t i = 0; i < count; i++)
-        crc = Table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    // crc32_z, not crc32: its length is a size_t, where crc32's stops at 4 GiB.
+    return static_cast<std::uint32_t>(crc32_z(crc, bytes, count));
 }
 
 static void Put(std::vector<unsigned char>& out, std::uint64_t value, int bytes)

@@ -13,7 +13,7 @@
 //   runs for the bytes cut, [length after, length before): each a u64 word;
 //   top bit set: (word & 0x7FFF...) copies of the one byte that follows;
 //   clear: word bytes of data follow. The runs add up to the bytes cut.
-//   4  CRC-32 (as zlib's crc32) of every byte before it.
+//   4  CRC-32 (zlib's crc32) of every byte before it.
 #pragma once
 
 #include "DbfHeader.h"
@@ -36,6 +36,7 @@ struct TUndoFacts {
     unsigned char ByteUnderMark = 0;
 };
 
+// zlib's CRC-32: from 0, or on from the CRC of the bytes before.
 std::uint32_t Crc32(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 
 // The bytes before the runs.

@@ -62,7 +62,7 @@ bool ByteMayBe(TCutShape& shape, std::int64_t at, unsigned char value)
 {
     if (value == 0 || AnyByteMayBe(shape, at) || IsFlag(shape, at))
         return true;
-    return value == 0x1A && ++shape.Padding <= MostPaddingPutBack;
+    return value == EndMark && ++shape.Padding <= MostPaddingPutBack;
 }
 
 // count copies of value from at: only the part between the first slot and
@@ -75,7 +75,7 @@ bool RepeatMayBe(TCutShape& shape, std::int64_t at, std::uint64_t count, unsigne
     std::int64_t from = std::max(at, shape.FirstEnd), to = std::min(end, shape.TailFrom);
     if (from >= to)
         return true;
-    if (value == 0x1A) {
+    if (value == EndMark) {
         shape.Padding += to - from;
         return shape.Padding <= MostPaddingPutBack;
     }
@@ -91,7 +91,7 @@ bool UndoStaysInCut(const TUndoFacts& facts, const std::vector<TUndoRun>& runs)
     EncodeHeader(before, same);
     std::memcpy(same + 4, facts.HeaderAfter + 4, 4);
     if (std::memcmp(same, facts.HeaderAfter, DbfHeaderBytes) != 0 || after.RecordCount < 0 ||
-        facts.LengthAfter != before.HeaderSize + std::int64_t(after.RecordCount) * before.RecordSize + 1)
+        facts.LengthAfter != SlotOffset(before, after.RecordCount) + 1)
         return false;
     TCutShape shape;
     shape.SlotSize = before.RecordSize;
@@ -177,7 +177,7 @@ TUndoFit FitUndoToTable(const TUndoFacts& facts, const std::vector<TUndoRun>& ru
     if (mark < length) {
         if (reader.ReadAt(mark, &byte, 1) != 1)
             return Mismatch(umReadFailed);
-        if (byte != 0x1A && !(facts.HadByteUnderMark && byte == facts.ByteUnderMark))
+        if (byte != EndMark && !(facts.HadByteUnderMark && byte == facts.ByteUnderMark))
             return Mismatch(umNoEndMark, mark);
     }
     std::int64_t differs = -1;

@@ -27,7 +27,7 @@ TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_
 {
     TVerdict verdict = {};
     std::int64_t headerAndMarker = std::int64_t(header.HeaderSize) + 1;
-    verdict.Expected = std::int64_t(header.RecordSize) * header.RecordCount + headerAndMarker;
+    verdict.Expected = SlotOffset(header, header.RecordCount) + 1;
     verdict.Consistent = header.RecordCount >= 0 && verdict.Expected == fileSize && dropped == 0 && !tornFlag;
     verdict.Countable = header.RecordSize != 0;
     if (!verdict.Countable)

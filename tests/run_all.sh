@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ clang libclang-rt-14-dev libncurses-dev libgtest-dev nlohmann-json3-dev python3 dpkg-dev groff-base lintian tmux less strace locales
-          g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick
+packages=(cmake make g++ clang libclang-rt-14-dev libncurses-dev zlib1g-dev libgtest-dev nlohmann-json3-dev python3 dpkg-dev groff-base lintian tmux less strace locales
+          g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xdotool imagemagick
           python3-dbf python3-dbfread gdal-bin python3-gdal octave octave-io
           spatialite-bin r-cran-foreign libdbd-xbase-perl python3-pyshp shapelib)
 missing=()
