@@ -101,12 +101,8 @@ static const char* RefusalWords(const TRefusalReason& reason)
 
 std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
 {
-    TSaid said;
-    said.Name = reason.Field;
-    std::int64_t (&numbers)[4] = said.Numbers;
-    numbers[0] = reason.Offset;
-    numbers[1] = reason.Record;
-    numbers[2] = reason.From;
+    TSaid said{reason.Field, {reason.Offset, reason.Record, reason.From, 0}, ""};
+    std::int64_t* numbers = said.Numbers;
     switch (reason.Kind) {
     case rfRecordSizeDenied:
         numbers[0] = header.RecordSize;
@@ -138,7 +134,7 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
 {
     if (judgement.Unfinished >= 0) {
         TSaid said;
-        said.Numbers[0] = header.HeaderSize + judgement.Unfinished * header.RecordSize;
+        said.Numbers[0] = SlotOffset(header, judgement.Unfinished);
         said.Numbers[1] = judgement.Unfinished + 1;
         said.Numbers[2] = judgement.UnfinishedFrom;
         return Say("Note: record %2, at offset %1, was never finished: its bytes from offset %3 never reached "
@@ -146,7 +142,7 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
     }
     if (judgement.TornFlag) {
         TSaid said;
-        said.Numbers[0] = header.HeaderSize + judgement.Kept * header.RecordSize;
+        said.Numbers[0] = SlotOffset(header, judgement.Kept);
         return Say("Note: the byte at offset %1, after the last record, is a record's flag where the end mark "
                    "belongs, an append torn after its first byte; the correction writes the end mark back",
                    said);
@@ -257,8 +253,7 @@ void RepairHeader(TTableRun& run, TTable& table)
     header.RecordCount = plan.NewCount;
     unsigned char bytes[DbfHeaderBytes];
     EncodeHeader(header, bytes);
-    const unsigned char Marker = 0x1A;
-    if (!OsWriteTable(table.File, 0, bytes, sizeof bytes) || !OsWriteTable(table.File, plan.MarkerOffset, &Marker, 1)) {
+    if (!OsWriteTable(table.File, 0, bytes, sizeof bytes) || !OsWriteTable(table.File, plan.MarkerOffset, &EndMark, 1)) {
         FailOpen(run, table, "File write error");
         return;
     }

@@ -95,9 +95,12 @@ static TLookFailure Prefix(TTable& table, std::vector<unsigned char>& bytes)
 {
     std::size_t wanted = PrefixBytes(table.Size);
     if (table.Start.size() < wanted) {
-        TLookFailure failure = ReadAgain(table, table.Start, wanted);
+        // Kept only whole: a read that failed part way is no start.
+        std::vector<unsigned char> start;
+        TLookFailure failure = ReadAgain(table, start, wanted);
         if (failure != lfNone)
             return failure;
+        table.Start.swap(start);
     }
     bytes.assign(table.Start.begin(), table.Start.begin() + static_cast<std::ptrdiff_t>(wanted));
     return lfNone;
@@ -111,16 +114,16 @@ TTableAccessors TableAccessors(TTable& table)
     return TTableAccessors{OsTableReader(table.File), prefix, &table};
 }
 
-
-
 TTableState AssessAgain(TTable& table)
 {
     // The length first: a table that changed is told as changed, not as an
     // end that could not be read where it was.
     table.Start.clear();
-    TLookFailure failure = ReadAgain(table, table.Start, PrefixBytes(table.Size));
+    std::vector<unsigned char> start;
+    TLookFailure failure = ReadAgain(table, start, PrefixBytes(table.Size));
     if (failure != lfNone)
         return StateOf(failure);
+    table.Start.swap(start);
     TAssessment checked = std::move(table.Assessment);
     table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table),
                               table.Access != taReadOnly, table.Access != taNoLock);

@@ -70,8 +70,9 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLi
 // another file; tsFailed: no open, or no lock any more.
 TTableState ReopenTable(TTable& table);
 
-// The open table as the assessment reads it: its records, and its header
-// bytes read afresh with its length, held to those of the first read.
+// The open table as the assessment reads it: its records, and its start as
+// this open read it (read here, its length and first 12 bytes held to the
+// first read's, where that read could take only the first 12 bytes).
 TTableAccessors TableAccessors(TTable& table);
 // With the table open again after a question: its start read anew (Start),
 // and assessed again. tsChanged when its length or first 12 bytes are no

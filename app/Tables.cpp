@@ -43,7 +43,8 @@ static void EndTable(const TRunOptions& options, TRunState& run, const std::stri
     if (result.Outcome == ocNone)
         result.Outcome = ocNotOpened;
     std::string indexPath;
-    std::int64_t shapes = CountKnown(result.Outcome) ? ShapesBeside(run.ShapeFolders, path, indexPath, options.SeveralTables) : -1;
+    std::int64_t shapes =
+        CountKnown(result.Outcome) ? ShapesBeside(run.ShapeFolders, path, indexPath, options.SeveralTables) : -1;
     Out(ShapeNote(indexPath, shapes, RecordsHeld(result)));
     Out(UndoNote(result));
     if (!result.Dropped.empty() && (result.Outcome == ocCorrected || result.Outcome == ocNotCorrected))

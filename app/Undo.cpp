@@ -62,7 +62,7 @@ TKept WriteUndo(TOsFile* table, TOsFile* undo, const TUndoFacts& facts)
     if (facts.LengthBefore - facts.LengthAfter > LongCut &&
         (!OsSyncTable(table) || !OsTableDataRanges(table, facts.LengthAfter, facts.LengthBefore, ranges)))
         return kpNotRead;
-    std::vector<unsigned char> chunk(1 << 20);
+    std::vector<unsigned char> chunk(static_cast<std::size_t>(LargestRead));
     std::int64_t at = facts.LengthAfter;
     for (const TByteRange& range : ranges) {
         if (!EncodeRepeat(runs, 0, static_cast<std::uint64_t>(range.From - at)))

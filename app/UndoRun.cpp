@@ -47,7 +47,7 @@ bool WriteBack(TOsFile* table, const TUndoFacts& facts, const std::vector<TUndoR
         if (run.Value == 0)
             continue;   // the new length gave zeros there
         for (std::uint64_t done = 0; done < run.Count;) {
-            std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, run.Count - done));
+            std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(LargestRead, run.Count - done));
             same.assign(piece, run.Value);
             if (!OsWriteTable(table, run.Offset + static_cast<std::int64_t>(done), same.data(), piece))
                 return false;

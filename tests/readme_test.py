@@ -71,7 +71,7 @@ def closure(roots, depends, providers):
 
 def files_the_build_read():
     files = set()
-    for target in ("hdrmend", "hdrmend_core", "hdrmend_platform"):
+    for target in ("hdrmend", "hdrmend_core", "hdrmend_table", "hdrmend_platform"):
         folder = os.path.join(build, "CMakeFiles", target + ".dir")
         for top, _, names in os.walk(folder):
             for name in names:
@@ -90,7 +90,8 @@ def files_the_build_read():
             if m:
                 cache[m.group(1)] = m.group(2)
     for key in ("CMAKE_CXX_COMPILER", "CMAKE_MAKE_PROGRAM", "CMAKE_COMMAND", "DPKG_BUILDFLAGS",
-                "CURSES_NCURSES_LIBRARY", "CURSES_CURSES_LIBRARY", "CURSES_FORM_LIBRARY"):
+                "CURSES_NCURSES_LIBRARY", "CURSES_CURSES_LIBRARY", "CURSES_FORM_LIBRARY", "ZLIB_LIBRARY_RELEASE",
+                "ZLIB_LIBRARY"):
         value = cache.get(key, "")
         if value.startswith("/"):
             files.add(value)
