@@ -18,13 +18,13 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
     std::string why = OsErrorText();
     CloseTable(table);
     Out(FactsLines(table.ShownOut, table.Header, table.Size));
-    bool changed = failure == lfChanged;
-    run.Result.Outcome = changed ? ocNotCorrected : ocNotOpened;
-    if (changed)
+    TProblem problem = failure == lfChanged ? pbChanged : pbReadError;
+    run.Result.Outcome = Problem(problem).Outcome;
+    if (problem == pbChanged)
         run.Result.NotCorrected = ncChanged;
     else if (failure == lfRead)
         TellWhy(run, "read", table.Path, why);
-    ReportMessage(run, changed ? "File changed since the check, nothing corrected" : "File read error", dkError);
+    Tell(run, problem);
 }
 
 static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
@@ -32,18 +32,17 @@ static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
     CloseTable(table);
     run.Result.Judged = true;
     run.Result.Verdict = verdict;
-    run.Result.Outcome = ocSound;
-    const char* success = "  Ok, no errors detected";
+    run.Result.Outcome = Problem(pbSound).Outcome;
+    std::string success = NoticeLine(Problem(pbSound).Words);
     // A folder run writes this for every sound table: one string, built once.
     std::string lines = BuildReport(table.ShownOut, table.Header, table.Size, verdict);
     std::size_t reportEnd = lines.size();
     lines += success;
-    lines += LineEnd;
     Out(lines);
-    if (NoticeDialogShown(run, dkInformation)) {
+    if (HowShown(run, pbSound) == shDialog) {
         run.Result.Report = table.Shown == table.ShownOut ? lines.substr(0, reportEnd)
                                                           : BuildReport(table.Shown, table.Header, table.Size, verdict);
-        OutDialog(run.Result.Report + success + LineEnd + LineEnd + "  " + WebMark, dkInformation, dbOk);
+        OutDialog(run.Result.Report + success + LineEnd + "  " + WebMark, Problem(pbSound).Kind, dbOk);
     }
 }
 
@@ -75,7 +74,7 @@ void CheckTable(TTableRun& run, TTable& table)
     }
     if (assessed.Sound) {
         CloseTable(table);
-        run.Result.Outcome = ocSound;
+        run.Result.Outcome = Problem(pbSound).Outcome;
         ReportFindings(run, table, assessed.Verdict, "");
         EndWithFindings(run);
         return;

@@ -5,10 +5,15 @@
 #include "Console.h"
 #include "Report.h"
 
-bool NoticeDialogShown(const TTableRun& run, TDialogKind kind)
+TShown HowShown(const TTableRun& run, TProblem code)
 {
+    const TProblemEntry& problem = Problem(code);
+    if (problem.Flags & pfNote || run.Forced() || run.Options.CheckOnly)
+        return shLine;
+    if (problem.Flags & pfAsks)
+        return shQuestion;
     // Errors still stop a run over several tables: each needs the user's eyes.
-    return !run.Forced() && !run.Options.CheckOnly && !(run.Options.SeveralTables && kind == dkInformation);
+    return run.Options.SeveralTables && problem.Kind == dkInformation ? shLine : shDialog;
 }
 
 std::string NoticeLine(const std::string& message)
@@ -18,21 +23,23 @@ std::string NoticeLine(const std::string& message)
     return (message[0] == ' ' ? message : "  " + message) + LineEnd;
 }
 
-void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind kind)
+std::string Tell(TTableRun& run, TProblem code, const TSaid& said, const std::string& tablePath)
 {
+    const TProblemEntry& problem = Problem(code);
+    if (problem.Outcome != ocNone)
+        run.Result.Outcome = problem.Outcome;
+    std::string message = Say(problem.Words, said);
     if (message.empty())
-        return;
+        return message;
     Out(NoticeLine(message));
-    if (NoticeDialogShown(run, kind))
-        OutDialog(message, kind, dbOk);
-}
-
-void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind kind, const std::string& tablePath)
-{
-    Out(NoticeLine(message));
-    if (NoticeDialogShown(run, kind))
-        OutDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message, kind,
-                  dbOk);
+    if (HowShown(run, code) != shDialog)
+        return message;
+    if (problem.Flags & pfNamesTable)
+        OutDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message,
+                  problem.Kind, dbOk);
+    else
+        OutDialog(message, problem.Kind, dbOk);
+    return message;
 }
 
 void SayWhy(const std::string& action, const std::string& path, const std::string& reason, const std::string& more)

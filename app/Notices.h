@@ -2,22 +2,26 @@
 // modal dialog. /F, "All" and -n turn every dialog but the usage off.
 #pragma once
 
+#include "Problems.h"
 #include "RunState.h"
 #include "../platform/Platform.h"
 
 #include <string>
 
-// Whether a notice of this kind, or the success, opens its dialog.
-bool NoticeDialogShown(const TTableRun& run, TDialogKind kind);
+// How a problem reaches the user in this run: a line of the report alone, the
+// line and a dialog, or the question whether to correct. The one place that
+// decides whether anybody is asked.
+enum TShown { shLine, shDialog, shQuestion };
+TShown HowShown(const TTableRun& run, TProblem code);
 
 // The console form of a notice: two blanks in front unless it starts with one.
 std::string NoticeLine(const std::string& message);
 
-void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind kind);
-// The same, the dialog naming the table at tablePath above the notice: one
-// that comes with no question before it must say which table it is about in
-// a run over several tables. The console line is the notice alone.
-void ReportMessage(const TTableRun& run, const std::string& message, TDialogKind kind, const std::string& tablePath);
+// The problem's words with the facts put in, as a line of the report and, where
+// HowShown says so, a dialog; the table's part takes the problem's outcome.
+// A problem that names the table in its dialog names it by tablePath; the
+// console line is the notice alone. Returns the words.
+std::string Tell(TTableRun& run, TProblem code, const TSaid& said = {}, const std::string& tablePath = "");
 
 // Standard output says "Cannot open file" or "File read error" as it always
 // did; one line on standard error says why, in the system's words ("hdrmend:

@@ -15,91 +15,47 @@
 #include "../table/DbfHeader.h"
 #include "../table/Verdict.h"
 
-// The words of each refusal, whole, as the man page lists them; %1 to %4
-// stand for numbers, %0 for a field's name.
-static const char* RefusalWords(const TRefusalReason& reason)
+// Which refusal this is, of the problems' words: some reasons have two forms.
+static TProblem RefusalProblem(const TRefusalReason& reason)
 {
-    // A size that is one of the fields' two readings: never "N disagrees
-    // ... N"; say what the records' flags confirm instead.
     if (reason.Kind == rfRecordSizeDenied && reason.Other == orConfirmed)
-        return "Cannot correct: the record size %1 is one reading of the table's fields (%2, or %3 with long "
-               "character fields), and the records stand where %4 puts them";
+        return pbRecordSizeReadingConfirmed;
     if (reason.Kind == rfRecordSizeDenied && reason.Other == orDenied)
-        return "Cannot correct: the record size %1 is one reading of the table's fields (%2, or %3 with long "
-               "character fields), and the records' flags confirm neither";
+        return pbRecordSizeReadingDenied;
     bool longFields = reason.FieldsLength != reason.LongFieldsLength;
     switch (reason.Kind) {
-    case rfNoRecordSize: return "Cannot correct: the record size is 0";
-    case rfSmallHeader: return "Cannot correct: the header size is below 12 bytes";
-    case rfShortFile: return "Cannot correct: the file is shorter than its header";
-    case rfTooManyRecords: return "Cannot correct: more records than the header can count";
-    case rfRecordSizeDenied:
-        return longFields ? "Cannot correct: the record size %1 disagrees with the table's fields, which add up to %2 "
-                            "(%3 with long character fields)"
-                          : "Cannot correct: the record size %1 disagrees with the table's fields, which add up to %2";
-    case rfNoRecordThere:
-        return "Cannot correct: the records are not where the header's sizes put them (no record starts at offset %1)";
-    case rfZeroFlagsUnconfirmed:
-        return "Cannot correct: every record's flag is 0x00, and nothing else in the records confirms where they "
-               "start";
-    case rfFieldsOutOfForm:
-        return "Cannot correct: the fields of record %2, at offset %1, do not hold what their types allow; the "
-               "records may not be where the header's sizes put them";
-    case rfEndMarkInsideRecord:
-        return "Cannot correct: the table's own end-of-file mark at offset %1 stands inside a record, not where "
-               "one ends";
-    case rfTailNotABeginning:
-        return reason.Field.empty()
-                   ? "Cannot correct: the %3 bytes at offset %1, after the last record kept, do not begin as the "
-                     "table's records do (their first byte is not the records' flag): a cut could take the end of a "
-                     "record"
-                   : "Cannot correct: the %3 bytes at offset %1, after the last record kept, do not begin as the "
-                     "table's records do (field %0 holds what it never holds in them): a cut could take the end of "
-                     "a record";
-    case rfEmptyBeforeRecords:
-        return "Cannot correct: past the header's count, record %2 at offset %1 holds nothing but zeros, and "
-               "records follow it";
-    case rfUnfinishedBeforeRecords:
-        return "Cannot correct: past the header's count, record %2 at offset %1 was never finished (only zeros from "
-               "offset %3, where the table's records hold data), and records follow it";
-    case rfRecordOrUnfinished:
-        return "Cannot correct: record %2 at offset %1, at the table's end, reads two ways: a complete record "
-               "whose zeros from offset %3 are values, or one never finished whose bytes from there never reached "
-               "the disk";
-    case rfMarkOrUnfinished:
-        return "Cannot correct: past the header's count, record %2 at offset %1 reads two ways: a complete record "
-               "whose last byte is 0x1A, with no end-of-file byte after it, or one never finished, the end mark "
-               "over its last byte";
-    case rfEndMarkEitherWay:
-        return "Cannot correct: the last record, at offset %2, reads two ways: a record whose last byte is 0x1A, "
-               "with the table's end-of-file byte missing, or a record that bytes lost in it or before it moved, "
-               "with the end mark at offset %1 after it";
-    case rfTailEitherWay:
-        return "Cannot correct: the %3 bytes at offset %1, after the last whole record, read two ways: a record's "
-               "beginning cut short, or the end of the last record, moved by bytes lost before it (a record then "
-               "starts at offset %4): a cut could take a record";
-    case rfRepeatedRows:
-        return "Cannot correct: past the header's count, the records from offset %1 repeat the last records it "
-               "counts: rows a PACK left behind, or records appended twice";
-    case rfRecordsMoved:
-        return "Cannot correct: from record %2 on (offset %1), field %0 begins with a blank, which it never does in "
-               "the records before: the records may have moved";
-    case rfFlagsEitherWay:
-        return "Cannot correct: the table's field list cannot be read, and its records' flags would stand as well "
-               "one byte away (at offset %1): nothing confirms where the records start";
-    case rfHeaderSizeDenied:
-        return "Cannot correct: the header size %1 disagrees with the table's fields, which end at %2";
-    case rfFlagDenied: return "Cannot correct: no deletion flag at offset %1, where the header's sizes put record %2";
-    case rfNotATable: return "Cannot correct: the file does not look like a dBASE table";
-    case rfDataAfterEndMark: return "Cannot correct: data follows the table's own end-of-file mark at offset %1";
-    case rfNotWritable: return "Cannot correct: the file cannot be written";
-    case rfNoLock: return "Cannot correct: the file cannot be locked here";
+    case rfNoRecordSize: return pbNoRecordSize;
+    case rfSmallHeader: return pbSmallHeader;
+    case rfShortFile: return pbShortFile;
+    case rfTooManyRecords: return pbTooManyRecords;
+    case rfRecordSizeDenied: return longFields ? pbRecordSizeDeniedLong : pbRecordSizeDenied;
+    case rfNoRecordThere: return pbNoRecordThere;
+    case rfZeroFlagsUnconfirmed: return pbZeroFlagsUnconfirmed;
+    case rfFieldsOutOfForm: return pbFieldsOutOfForm;
+    case rfEndMarkInsideRecord: return pbEndMarkInsideRecord;
+    case rfTailNotABeginning: return reason.Field.empty() ? pbTailNotABeginning : pbTailFieldNotABeginning;
+    case rfEmptyBeforeRecords: return pbEmptyBeforeRecords;
+    case rfUnfinishedBeforeRecords: return pbUnfinishedBeforeRecords;
+    case rfRecordOrUnfinished: return pbRecordOrUnfinished;
+    case rfMarkOrUnfinished: return pbMarkOrUnfinished;
+    case rfEndMarkEitherWay: return pbEndMarkEitherWay;
+    case rfTailEitherWay: return pbTailEitherWay;
+    case rfRepeatedRows: return pbRepeatedRows;
+    case rfRecordsMoved: return pbRecordsMoved;
+    case rfFlagsEitherWay: return pbFlagsEitherWay;
+    case rfHeaderSizeDenied: return pbHeaderSizeDenied;
+    case rfFlagDenied: return pbFlagDenied;
+    case rfNotATable: return pbNotATable;
+    case rfDataAfterEndMark: return pbDataAfterEndMark;
+    case rfNotWritable: return pbNotWritable;
+    case rfNoLock: return pbNoLock;
     case rfNone: break;
     }
-    return "";
+    return pbNotATable;
 }
 
-std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
+// The facts a refusal's words name.
+static TSaid RefusalFacts(const TRefusalReason& reason, const TDbfHeader& header)
 {
     TSaid said{reason.Field, {reason.Offset, reason.Record, reason.From, 0}, ""};
     std::int64_t* numbers = said.Numbers;
@@ -127,7 +83,14 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
     default:
         break;
     }
-    return Say(RefusalWords(reason), said);
+    return said;
+}
+
+std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
+{
+    if (reason.Kind == rfNone)
+        return std::string();
+    return SayProblem(RefusalProblem(reason), RefusalFacts(reason, header));
 }
 
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
@@ -137,32 +100,29 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
         said.Numbers[0] = SlotOffset(header, judgement.Unfinished);
         said.Numbers[1] = judgement.Unfinished + 1;
         said.Numbers[2] = judgement.UnfinishedFrom;
-        return Say("Note: record %2, at offset %1, was never finished: its bytes from offset %3 never reached "
-                   "the disk; the correction drops it", said);
+        return SayProblem(pbNeverFinished, said);
     }
     if (judgement.TornFlag) {
         TSaid said;
         said.Numbers[0] = SlotOffset(header, judgement.Kept);
-        return Say("Note: the byte at offset %1, after the last record, is a record's flag where the end mark "
-                   "belongs, an append torn after its first byte; the correction writes the end mark back",
-                   said);
+        return SayProblem(pbTornFlag, said);
     }
     return "";
 }
 
 // The notice comes while the table is still open and locked, so that nothing
 // else writes to it before the user has read what state it was left in.
-static void FailOpen(TTableRun& run, TTable& table, const char* message)
+static void FailOpen(TTableRun& run, TTable& table, TProblem problem)
 {
-    ReportMessage(run, message, dkError);
+    Tell(run, problem);
     CloseTable(table);
 }
 
 static void Changed(TTableRun& run, TTable& table)
 {
-    run.Result.Outcome = ocNotCorrected;
+    run.Result.Outcome = Problem(pbChanged).Outcome;
     run.Result.NotCorrected = ncChanged;
-    FailOpen(run, table, "File changed since the check, nothing corrected");
+    FailOpen(run, table, pbChanged);
 }
 
 // After a question the file under the table's name must be the one checked,
@@ -175,9 +135,9 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
     if (state == tsSame)
         state = LookBeforeCut(table);
     if (state == tsFailed) {
-        run.Result.Outcome = ocNotOpened;
+        run.Result.Outcome = Problem(pbReadError).Outcome;
         TellWhy(run, "read", table.Path, OsErrorText());
-        FailOpen(run, table, "File read error");
+        FailOpen(run, table, pbReadError);
     } else if (state == tsChanged) {
         Changed(run, table);
     }
@@ -195,7 +155,8 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
     // "All" answers Yes here and for every table after it, as /F would.
     if (run.Run.TablesLeft > 0)
         buttons = buttons == dbYesNo ? dbYesNoAll : dbYesNoAllNoFirst;
-    TDialogAnswer answer = OutDialog(run.Result.Report + "  Correct this error?", dkWarning, buttons);
+    TDialogAnswer answer = OutDialog(run.Result.Report + "  " + Problem(pbMismatch).Words, Problem(pbMismatch).Kind,
+                                     buttons);
     if (answer == daAll) {
         run.Run.All = true;
         answer = daYes;
@@ -211,9 +172,9 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         // An open that succeeded without its lock has no system error to tell.
         std::string why = OsOpenFailure();
         CloseTable(table);
-        run.Result.Outcome = ocNotOpened;
+        run.Result.Outcome = Problem(pbCannotOpen).Outcome;
         TellWhy(run, "open", table.Path, why.empty() ? "it cannot be locked any more" : why);
-        ReportMessage(run, "Cannot open file", dkError);
+        Tell(run, pbCannotOpen);
     } else {
         Changed(run, table);
     }
@@ -226,9 +187,7 @@ void RepairHeader(TTableRun& run, TTable& table)
     const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
         CloseTable(table);
-        result.Outcome = ocRefused;
-        result.Refusal = RefusalText(plan.Refusal, table.Header);
-        ReportMessage(run, result.Refusal, dkError, table.Path);
+        result.Refusal = Tell(run, RefusalProblem(plan.Refusal), RefusalFacts(plan.Refusal, table.Header), table.Path);
         return;
     }
     if (run.Options.CheckOnly) {
@@ -236,7 +195,7 @@ void RepairHeader(TTableRun& run, TTable& table)
         OnlyChecked(run);
         return;
     }
-    bool asked = !run.Forced();
+    bool asked = HowShown(run, pbMismatch) == shQuestion;
     if (asked && !AskAndReopen(run, table))
         return;
     // A look after a question holds the table to the plan the user answered.
@@ -248,31 +207,30 @@ void RepairHeader(TTableRun& run, TTable& table)
     if (!KeepUndo(run, table, plan))
         return;
     result.Change = tcStarted;
-    result.Outcome = ocWriteFailed;
+    result.Outcome = Problem(pbWriteError).Outcome;
     TDbfHeader header = table.Header;
     header.RecordCount = plan.NewCount;
     unsigned char bytes[DbfHeaderBytes];
     EncodeHeader(header, bytes);
     if (!OsWriteTable(table.File, 0, bytes, sizeof bytes) || !OsWriteTable(table.File, plan.MarkerOffset, &EndMark, 1)) {
-        FailOpen(run, table, "File write error");
+        FailOpen(run, table, pbWriteError);
         return;
     }
     if (!OsSetTableLength(table.File, plan.MarkerOffset + 1)) {
-        FailOpen(run, table, "Truncate error");
+        FailOpen(run, table, pbTruncateError);
         return;
     }
     if (!OsSyncTable(table.File)) {
-        FailOpen(run, table, "File write error");
+        FailOpen(run, table, pbWriteError);
         return;
     }
     // A close that fails after a good flush may still have lost data on some
     // file systems (NFS reports write-back errors here): no "Ok" then either.
     if (!CloseTable(table)) {
-        ReportMessage(run, "File write error", dkError);
+        Tell(run, pbWriteError);
         return;
     }
     result.Change = tcCorrected;
-    result.Outcome = ocCorrected;
-    ReportMessage(run, "Ok, error corrected", dkInformation);
+    Tell(run, pbCorrected);
     Out(LineEnd);
 }

@@ -43,8 +43,7 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
     if (!OpenTable(table, path, run.Options.CheckOnly)) {
-        result.Outcome = ocNotOpened;
-        Out("  Cannot open file " + shownPath + LineEnd);
+        Tell(run, pbOpenFailed, {shownPath, {}, ""});
         // A pattern the tool expanded itself that matched nothing is no name
         // the system could be asked about.
         if (OsIsPattern(path)) {
@@ -75,8 +74,7 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
                               ? "the file is " + std::to_string(got) + " bytes long, too short for a table's header"
                               : OsErrorText();
         CloseTable(table);
-        result.Outcome = ocNotOpened;
-        Out(std::string("  File read error !") + LineEnd);
+        Tell(run, pbHeaderUnread);
         TellWhy(run, "read", path, why);
         return false;
     }

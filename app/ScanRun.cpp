@@ -88,8 +88,7 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
     TellWhy(run, "read", table.Path, OsErrorText());
     CloseTable(table);
     Out(FactsLines(table.ShownOut, header, table.Size));
-    result.Outcome = ocNotOpened;
-    ReportMessage(run, "File read error", dkError);
+    Tell(run, pbReadError);
     return false;
 }
 
@@ -120,12 +119,11 @@ void EndWithFindings(TTableRun& run)
     // The end was corrected all the same: the status tells that too.
     if (outcome == ocCorrected)
         run.Run.Bits |= OutcomeBits(ocCorrected);
-    outcome = ocNotCorrected;
-    const std::string words =
-        "Not corrected: records inside the table are damaged (above), and nothing can mend them";
-    Out(NoticeLine(words));
+    outcome = Problem(pbInnerDamage).Outcome;
+    std::string line = NoticeLine(Problem(pbInnerDamage).Words);
+    Out(line);
     // The dialog shows the report with the findings, as the question does.
-    if (NoticeDialogShown(run, dkWarning))
-        OutDialog(run.Result.Report + NoticeLine(words), dkWarning, dbOk);
+    if (HowShown(run, pbInnerDamage) == shDialog)
+        OutDialog(run.Result.Report + line, Problem(pbInnerDamage).Kind, dbOk);
     Out(LineEnd);
 }

@@ -7,7 +7,7 @@
 
 #include "Console.h"
 #include "Report.h"
-#include "Say.h"
+#include "Problems.h"
 #include "../platform/Platform.h"
 
 #include <cctype>
@@ -102,5 +102,5 @@ std::string ShapeNote(const std::string& indexPath, std::int64_t shapes, std::in
     said.Name = ShownFileName(OsNameForOutput(indexPath), OsPathSeparators());
     said.Numbers[0] = shapes;
     said.Numbers[1] = records;
-    return "  " + Say("Note: %0 lists %1 shapes; the table holds %2 records", said) + LineEnd;
+    return "  " + SayProblem(pbShapeCount, said) + LineEnd;
 }

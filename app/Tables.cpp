@@ -77,7 +77,7 @@ void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<s
         auto later = laterNames.find(path);
         if (later != laterNames.end())
             for (const std::string& name : later->second)
-                Out(NoticeLine("Note: " + OsNameForOutput(name) + " is the same table, checked once"));
+                Tell(table, pbSameTable, {OsNameForOutput(name), {}, ""});
         EndTable(options, run, path, table.Result);
         outcomes.push_back(table.Result.Outcome);
     }
@@ -94,20 +94,15 @@ void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<s
 
 void NotCorrected(TTableRun& run, bool notAsked)
 {
-    run.Result.Outcome = ocNotCorrected;
     run.Result.NotCorrected = notAsked ? ncNobodyToAsk : ncDeclined;
-    // A script's log must show that nothing was corrected because nobody was
-    // there, not because somebody said No.
-    if (notAsked)
-        Out(NoticeLine("Not corrected: nobody could be asked; use /F to correct without asking"));
+    Tell(run, notAsked ? pbNobodyToAsk : pbDeclined);
     Out(LineEnd);
 }
 
 void OnlyChecked(TTableRun& run)
 {
-    run.Result.Outcome = ocNotCorrected;
     run.Result.NotCorrected = ncCheckOnly;
-    Out(NoticeLine("Not corrected: only checked, nothing written"));
+    Tell(run, pbOnlyChecked);
     Out(LineEnd);
 }
 

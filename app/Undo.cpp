@@ -89,10 +89,9 @@ TKept WriteUndo(TOsFile* table, TOsFile* undo, const TUndoFacts& facts)
 
 } // namespace
 
-static bool Refuse(TTableRun& run, TTable& table, TTableOutcome outcome, const std::string& text)
+static bool Refuse(TTableRun& run, TTable& table, TProblem problem, const TSaid& said = {})
 {
-    run.Result.Outcome = outcome;
-    ReportMessage(run, text, dkError);
+    Tell(run, problem, said);
     CloseTable(table);
     return false;
 }
@@ -116,7 +115,7 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
     if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
         TellWhy(run, "read", table.Path, OsErrorText());
-        return Refuse(run, table, ocNotOpened, "File read error");
+        return Refuse(run, table, pbReadError);
     }
     std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
     TNewFile created = nfExists;
@@ -147,14 +146,13 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     }
     if (kept == kpNotRead) {
         TellWhy(run, "read", table.Path, reason);
-        return Refuse(run, table, ocNotOpened, "File read error");
+        return Refuse(run, table, pbReadError);
     }
     if (kept == kpNotWritten) {
-        const char* words = "Cannot correct: the undo file %0 could not be written (%5)";
         // The JSON line is UTF-8 whatever code page the console text uses.
-        run.Result.Refusal = Say(words, {name, {}, reason});
-        return Refuse(run, table, ocRefused,
-                      Say(words, {ShownFileName(OsNameForOutput(path), OsPathSeparators()), {}, reason}));
+        run.Result.Refusal = SayProblem(pbUndoNotWritten, {name, {}, reason});
+        return Refuse(run, table, pbUndoNotWritten,
+                      {ShownFileName(OsNameForOutput(path), OsPathSeparators()), {}, reason});
     }
     run.Result.UndoKept = name;
     run.Result.UndoKeptPath = path;
@@ -165,6 +163,6 @@ std::string UndoNote(const TTableResult& result)
 {
     if (result.UndoKept.empty())
         return std::string();
-    return NoticeLine(Say("Note: %0 keeps what the correction removed",
-                          {ShownFileName(OsNameForOutput(result.UndoKeptPath), OsPathSeparators()), {}, ""}));
+    return NoticeLine(
+        SayProblem(pbUndoKept, {ShownFileName(OsNameForOutput(result.UndoKeptPath), OsPathSeparators()), {}, ""}));
 }

@@ -31,12 +31,12 @@ namespace {
 
 // The length first (a table that grew by its end mark loses it, one that was
 // cut gets zeros), then the bytes cut, the byte under the mark, the header.
-bool WriteBack(TOsFile* table, const TUndoFacts& facts, const std::vector<TUndoRun>& runs, const char*& failure)
+bool WriteBack(TOsFile* table, const TUndoFacts& facts, const std::vector<TUndoRun>& runs, TProblem& failure)
 {
-    failure = "Truncate error";
+    failure = pbTruncateError;
     if (!OsSetTableLength(table, facts.LengthBefore))
         return false;
-    failure = "File write error";
+    failure = pbWriteError;
     std::vector<unsigned char> same;
     for (const TUndoRun& run : runs) {
         if (run.Data) {
@@ -59,12 +59,6 @@ bool WriteBack(TOsFile* table, const TUndoFacts& facts, const std::vector<TUndoR
     return OsWriteTable(table, 0, facts.HeaderBefore, DbfHeaderBytes) && OsSyncTable(table);
 }
 
-void Notice(TTableRun& run, TTableOutcome outcome, const std::string& text)
-{
-    run.Result.Outcome = outcome;
-    ReportMessage(run, text, dkError);
-}
-
 // A name from inside an undo file goes into the report only when it has
 // nothing that would act on the terminal.
 bool Printable(const std::string& name)
@@ -75,17 +69,15 @@ bool Printable(const std::string& name)
     return !name.empty();
 }
 
-std::string WordsFor(const TUndoFit& fit)
+TProblem ProblemOf(const TUndoFit& fit)
 {
     switch (fit.Kind) {
-    case umOtherFile: return "Cannot undo: the table is another file than the one corrected";
-    case umLength: return "";
-    case umHeader: return "Cannot undo: the table's first 12 bytes are not those the correction wrote";
-    case umNoEndMark:
-        return Say("Cannot undo: no end-of-file mark at offset %1, where the correction wrote one", {"", {fit.Offset}, ""});
-    case umCutByte:
-        return Say("Cannot undo: the byte at offset %1 is not the one the correction cut", {"", {fit.Offset}, ""});
-    default: return "File read error";
+    case umOtherFile: return pbUndoOtherFile;
+    case umLength: return pbUndoLength;
+    case umHeader: return pbUndoHeader;
+    case umNoEndMark: return pbUndoNoEndMark;
+    case umCutByte: return pbUndoCutByte;
+    default: return pbReadError;
     }
 }
 
@@ -116,56 +108,52 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     if (decoded == udOk && !UndoStaysInCut(facts, runs))
         decoded = udDamaged;
     if (decoded != udOk) {
-        const char* words = decoded == udNotUndoFile ? "Cannot undo: the file is no undo file of hdrmend"
-                          : decoded == udLaterVersion ? "Cannot undo: the undo file is of a later version of hdrmend"
-                                                      : "Cannot undo: the undo file is damaged";
-        Notice(run, ocRefused, words);
+        Tell(run, decoded == udNotUndoFile    ? pbNoUndoFile
+                  : decoded == udLaterVersion ? pbUndoLaterVersion
+                                              : pbUndoDamaged);
         return;
     }
     // The table is the file the undo file's own name names, beside it; the
     // name inside only confirms it, and is never a path.
     if (!UndoFileNamesTable(undoName, facts.TableName)) {
         std::string named = Printable(facts.TableName) ? " (" + OsNameForOutput(facts.TableName) + ")" : "";
-        Notice(run, ocRefused, "Cannot undo: the undo file's name is not that of the table it was made for" + named);
+        Tell(run, pbUndoOtherName, {named, {}, ""});
         return;
     }
     std::string tablePath = FolderOfPath(undoPath, separators) + facts.TableName;
     Out("  File : " + OsNameForOutput(ShownFileName(tablePath, OsPathSeparators())) + LineEnd + LineEnd);
     TTable table;
     if (!OpenTable(table, tablePath, false, true)) {
-        Notice(run, ocNotOpened, "Cannot open file");
+        Tell(run, pbCannotOpen);
         SayWhy("cannot open", tablePath, OsOpenFailure());
         return;
     }
-    std::string words;
     TUndoFit fit;
     fit.Kind = umOtherFile;
     std::int64_t length = 0;
+    TProblem problem = pbUndoOtherFile;
     if (table.Access == taReadOnly)
-        words = "Cannot undo: the table cannot be written";
+        problem = pbUndoNotWritable;
     else if (table.Access == taNoLock)
-        words = "Cannot undo: the table cannot be locked here";
+        problem = pbUndoNoLock;
     else if (!OsTableLength(table.File, length))
-        fit.Kind = umReadFailed;
-    else
+        problem = pbReadError;
+    else {
         fit = FitUndoToTable(facts, runs, table.Identity, length, OsTableReader(table.File));
-    if (fit.Kind == umLength)
-        words = Say("Cannot undo: the table is %1 bytes long; the correction left it %2 bytes long",
-                    {"", {fit.Length, facts.LengthAfter}, ""});
-    else if (words.empty())
-        words = WordsFor(fit);
-    if (fit.Kind != umNone) {
+        problem = ProblemOf(fit);
+    }
+    if (table.Access != taWrite || fit.Kind != umNone) {
         CloseTable(table);
-        Notice(run, fit.Kind == umReadFailed ? ocNotOpened : ocRefused, words);
+        Tell(run, problem, {"", {fit.Kind == umLength ? fit.Length : fit.Offset, facts.LengthAfter}, ""});
         return;
     }
     OutFlush();
     run.Result.Change = tcStarted;
     run.Result.Outcome = ocWriteFailed;
-    const char* failure = nullptr;
+    TProblem failure = pbWriteError;
     if (!WriteBack(table.File, facts, runs, failure)) {
         std::string reason = OsErrorText();
-        ReportMessage(run, failure, dkError);
+        Tell(run, failure);
         SayWhy("cannot write", tablePath, reason,
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
         CloseTable(table);
@@ -173,19 +161,18 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     }
     if (!CloseTable(table)) {
         std::string reason = OsErrorText();
-        ReportMessage(run, "File write error", dkError);
+        Tell(run, pbWriteError);
         SayWhy("cannot write", tablePath, reason,
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
         return;
     }
     run.Result.Change = tcCorrected;
-    run.Result.Outcome = ocCorrected;
-    ReportMessage(run, "Ok, correction undone", dkInformation);
+    Tell(run, pbUndone);
     // The table is back; an undo file left behind would only be run again
     // over the table as it now stands, which it accepts and leaves as it is.
     // So the folder's flush after the removal may fail without harm.
     if (!OsRemoveFile(undoPath))
-        Out(NoticeLine(Say("Note: %0 could not be removed (%5)", {shownUndo, {}, OsErrorText()})));
+        Out(NoticeLine(SayProblem(pbUndoNotRemoved, {shownUndo, {}, OsErrorText()})));
     else
         OsSyncFolder(FolderOfPath(undoPath, separators));
     Out(LineEnd);

@@ -1,11 +1,10 @@
 """Every outcome line the code can print stands in the man page's OUTPUT
 section: scripts tell the outcomes apart by these lines, so none may go
-undocumented. The lines are read from the sources: every text given to a
-notice, every refusal's words (%1, %2 and %3 stand for the numbers the page
-calls n, m and k), the console lines that end a run, the line of a question
-nobody could be asked, the notes on a shapefile's index and on an undo file
-(%0 stands for the name the page calls name), and the refusals of an undo
-(%5 stands for the system's words, which the page calls reason)."""
+undocumented. The lines are read from the sources: every problem's words in
+the problem table, and every other text that reads as an outcome line. In the
+words, %1, %2 and %3 stand for the numbers the page calls n, m and k, %0 for
+the name the page calls name, and %5 for the system's words, which the page
+calls reason."""
 import os
 import re
 import sys
@@ -30,9 +29,11 @@ def outcome_lines():
             continue
         with open(os.path.join(ROOT, "app", name)) as f:
             source = f.read()
-        # Texts given to a notice, directly or through a helper that passes them on.
-        for call in re.finditer(r"\b(?:ReportMessage|FailOpen)\((.*?)\);", source, re.S):
-            lines.update(t for t in literals(call.group(1)) if t)
+        # The problem table's words; the question is no outcome line.
+        for entry in re.finditer(r'\{(pb\w+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+),', source):
+            words = "".join(literals(entry.group(2)))
+            if entry.group(1) != "pbMismatch" and words:
+                lines.add(words)
         for text in literals(source):
             if text.startswith(("Cannot correct: ", "Cannot undo: ", "Not corrected: ", "Note: ")):
                 lines.add(text)
@@ -65,6 +66,8 @@ class Outcomes(unittest.TestCase):
         for line in sorted(lines):
             shown = line.replace("%0", "name").replace("%1", "n").replace("%2", "m").replace("%3", "k").replace("%4", "j")
             shown = shown.replace("%5", "reason")
+            # An undo file's stored name follows in brackets where it is printable.
+            shown = shown.replace("made forname", "made for (name)")
             if shown not in page:
                 missing.append(shown)
         self.assertEqual(missing, [])
