@@ -17,7 +17,7 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
     // Asked before the close, which may set the system's error anew.
     std::string why = OsErrorText();
     CloseTable(table);
-    Out(FactsLines(table.ShownOut, table.Header, table.Size));
+    Out(ReportOf(run.Result, true));
     TProblem problem = failure == lfChanged ? pbChanged : pbReadError;
     run.Result.Outcome = Problem(problem).Outcome;
     if (problem == pbChanged)
@@ -30,31 +30,32 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
 static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
 {
     CloseTable(table);
-    run.Result.Judged = true;
-    run.Result.Verdict = verdict;
-    run.Result.Outcome = Problem(pbSound).Outcome;
+    TTableResult& result = run.Result;
+    result.Judged = true;
+    result.Verdict = verdict;
+    result.Outcome = Problem(pbSound).Outcome;
     std::string success = NoticeLine(Problem(pbSound).Words);
     // A folder run writes this for every sound table: one string, built once.
-    std::string lines = BuildReport(table.ShownOut, table.Header, table.Size, verdict);
+    std::string lines = ReportOf(result, true);
     std::size_t reportEnd = lines.size();
     lines += success;
     Out(lines);
     if (HowShown(run, pbSound) == shDialog) {
-        run.Result.Report = table.Shown == table.ShownOut ? lines.substr(0, reportEnd)
-                                                          : BuildReport(table.Shown, table.Header, table.Size, verdict);
+        result.Report = result.Shown == result.ShownOut ? lines.substr(0, reportEnd) : ReportOf(result, false);
         OutDialog(run.Result.Report + success + LineEnd + "  " + WebMark, Problem(pbSound).Kind, dbOk);
     }
 }
 
 // The report with the scan's findings, on the console and for the dialogs:
 // the user answers the question knowing them.
-static void ReportFindings(TTableRun& run, TTable& table, const TVerdict& verdict, const char* after)
+static void ReportFindings(TTableRun& run, const TVerdict& verdict, const char* after)
 {
-    run.Result.Judged = true;
-    run.Result.Verdict = verdict;
-    std::string findings = ScanLines(run.Result.Scan);
-    run.Result.Report = BuildReport(table.Shown, table.Header, table.Size, verdict) + findings;
-    Out(BuildReport(table.ShownOut, table.Header, table.Size, verdict) + findings + after);
+    TTableResult& result = run.Result;
+    result.Judged = true;
+    result.Verdict = verdict;
+    std::string findings = ScanLines(result.Scan);
+    result.Report = ReportOf(result, false) + findings;
+    Out(ReportOf(result, true) + findings + after);
 }
 
 void CheckTable(TTableRun& run, TTable& table)
@@ -75,11 +76,11 @@ void CheckTable(TTableRun& run, TTable& table)
     if (assessed.Sound) {
         CloseTable(table);
         run.Result.Outcome = Problem(pbSound).Outcome;
-        ReportFindings(run, table, assessed.Verdict, "");
+        ReportFindings(run, assessed.Verdict, "");
         EndWithFindings(run);
         return;
     }
-    ReportFindings(run, table, assessed.Verdict, LineEnd);
+    ReportFindings(run, assessed.Verdict, LineEnd);
     if (assessed.Plan.Refusal.Kind == rfNone)
         run.Result.Dropped = DroppedNote(assessed.Evidence.Records, table.Header);
     RepairHeader(run, table);

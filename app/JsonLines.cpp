@@ -78,7 +78,7 @@ std::string JsonTableLine(const std::string& name, const TTableResult& facts, st
     object["not_corrected"] = outcome == ocNotCorrected ? NotCorrectedWords(facts.NotCorrected) : TJson(nullptr);
     // The header holds the count unsigned, as dBASE reads it.
     object["header_count"] =
-        Number(facts.HeaderRead, static_cast<std::int64_t>(static_cast<std::uint32_t>(facts.HeaderCount)));
+        Number(facts.HeaderRead, static_cast<std::int64_t>(static_cast<std::uint32_t>(facts.Header.RecordCount)));
     object["count_found"] = Number(counted, facts.Verdict.RealCount);
     object["bytes_left_over"] = Number(counted, facts.Verdict.Remainder);
     object["size_before"] = Number(facts.HeaderRead, facts.SizeBefore);

@@ -3,6 +3,7 @@
 #include "Report.h"
 
 #include "Console.h"
+#include "TableResult.h"
 
 #include <charconv>
 #include <cstring>
@@ -104,4 +105,12 @@ std::string FactsLines(const std::string& shownName, const TDbfHeader& header, s
     TVerdict facts = JudgeTable(header, fileSize);
     facts.Consistent = true;
     return BuildReport(shownName, header, fileSize, facts);
+}
+
+std::string ReportOf(const TTableResult& result, bool onConsole)
+{
+    const std::string& name = onConsole ? result.ShownOut : result.Shown;
+    if (!result.Judged)
+        return FactsLines(name, result.Header, result.SizeBefore);
+    return BuildReport(name, result.Header, result.SizeBefore, result.Verdict);
 }

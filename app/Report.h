@@ -20,6 +20,11 @@ std::string FolderOfPath(const std::string& path, const char* separators);
 std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
                         std::int64_t fileSize, const TVerdict& verdict);
 
+// The table's report as the result tells it, its name as the console shows it
+// or as a dialog does: lines 1 to 8 alone until there is a verdict.
+struct TTableResult;
+std::string ReportOf(const TTableResult& result, bool onConsole);
+
 // Lines 1 to 8 alone, the facts of the header and the length: what stands on
 // the console where no verdict was reached.
 std::string FactsLines(const std::string& shownName, const TDbfHeader& header, std::int64_t fileSize);

@@ -82,8 +82,10 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
     if (static_cast<std::size_t>(got) == bytes.size() && bytes.size() == PrefixBytes(length))
         table.Start.swap(bytes);
     table.Size = length;
+    result.Shown = table.Shown;
+    result.ShownOut = table.ShownOut;
     result.HeaderRead = true;
-    result.HeaderCount = table.Header.RecordCount;
+    result.Header = table.Header;
     result.SizeBefore = length;
     Out(std::string("Ok") + LineEnd + LineEnd);
     return true;

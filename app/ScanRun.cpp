@@ -87,7 +87,7 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
     // Asked before the close, which may set the system's error anew.
     TellWhy(run, "read", table.Path, OsErrorText());
     CloseTable(table);
-    Out(FactsLines(table.ShownOut, header, table.Size));
+    Out(ReportOf(result, true));
     Tell(run, pbReadError);
     return false;
 }

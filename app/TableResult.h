@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Outcome.h"
+#include "../table/DbfHeader.h"
 #include "../table/Scan.h"
 #include "../table/Verdict.h"
 
@@ -19,8 +20,11 @@ struct TTableResult {
     // or read", never as sound.
     TTableOutcome Outcome = ocNone;
     TTableChange Change = tcNone;
+    // The table's file name as the report shows it, and as it goes to the
+    // console (the console's own code page on Windows).
+    std::string Shown, ShownOut;
     bool HeaderRead = false;
-    std::int32_t HeaderCount = 0;     // as read, before any correction
+    TDbfHeader Header = {};           // as read, before any correction
     std::int64_t SizeBefore = 0;
     bool Judged = false;
     TVerdict Verdict = {};

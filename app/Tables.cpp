@@ -22,7 +22,7 @@ static bool CountKnown(TTableOutcome outcome)
 // count written); the header's count where it could not count them.
 static std::int64_t RecordsHeld(const TTableResult& result)
 {
-    return result.Judged && result.Verdict.Countable ? result.Verdict.RealCount : result.HeaderCount;
+    return result.Judged && result.Verdict.Countable ? result.Verdict.RealCount : result.Header.RecordCount;
 }
 
 // Only a table the repair began to write can have another length now.
