@@ -23,7 +23,7 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
     if (problem == pbChanged)
         run.Result.NotCorrected = ncChanged;
     else if (failure == lfRead)
-        TellWhy(run, "read", table.Path, why);
+        TellWhy(run, "read", why);
     Tell(run, problem);
 }
 

@@ -23,7 +23,7 @@ std::string NoticeLine(const std::string& message)
     return (message[0] == ' ' ? message : "  " + message) + LineEnd;
 }
 
-std::string Tell(TTableRun& run, TProblem code, const TSaid& said, const std::string& tablePath)
+std::string Tell(TTableRun& run, TProblem code, const TSaid& said)
 {
     const TProblemEntry& problem = Problem(code);
     if (problem.Outcome != ocNone)
@@ -35,7 +35,7 @@ std::string Tell(TTableRun& run, TProblem code, const TSaid& said, const std::st
     if (HowShown(run, code) != shDialog)
         return message;
     if (problem.Flags & pfNamesTable)
-        OutDialog("File : " + ShownFileName(tablePath, OsPathSeparators()) + LineEnd + LineEnd + message,
+        OutDialog("File : " + run.Result.Shown + LineEnd + LineEnd + message,
                   problem.Kind, dbOk);
     else
         OutDialog(message, problem.Kind, dbOk);
@@ -49,8 +49,8 @@ void SayWhy(const std::string& action, const std::string& path, const std::strin
              names.TextLineEnd);
 }
 
-void TellWhy(TTableRun& run, const char* doing, const std::string& path, const std::string& why)
+void TellWhy(TTableRun& run, const char* doing, const std::string& why)
 {
     run.Result.OpenFailure = why;
-    SayWhy(std::string("cannot ") + doing, path, why);
+    SayWhy(std::string("cannot ") + doing, run.Result.Path, why);
 }

@@ -136,7 +136,7 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
         state = LookBeforeCut(table);
     if (state == tsFailed) {
         run.Result.Outcome = Problem(pbReadError).Outcome;
-        TellWhy(run, "read", table.Path, OsErrorText());
+        TellWhy(run, "read", OsErrorText());
         FailOpen(run, table, pbReadError);
     } else if (state == tsChanged) {
         Changed(run, table);
@@ -173,7 +173,7 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         std::string why = OsOpenFailure();
         CloseTable(table);
         run.Result.Outcome = Problem(pbCannotOpen).Outcome;
-        TellWhy(run, "open", table.Path, why.empty() ? "it cannot be locked any more" : why);
+        TellWhy(run, "open", why.empty() ? "it cannot be locked any more" : why);
         Tell(run, pbCannotOpen);
     } else {
         Changed(run, table);
@@ -187,7 +187,7 @@ void RepairHeader(TTableRun& run, TTable& table)
     const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
         CloseTable(table);
-        result.Refusal = Tell(run, RefusalProblem(plan.Refusal), RefusalFacts(plan.Refusal, table.Header), table.Path);
+        result.Refusal = Tell(run, RefusalProblem(plan.Refusal), RefusalFacts(plan.Refusal, table.Header));
         return;
     }
     if (run.Options.CheckOnly) {

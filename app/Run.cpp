@@ -39,6 +39,7 @@ static std::string InTextLines(const std::string& text, const char* lineEnd)
 static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& table)
 {
     TTableResult& result = run.Result;
+    result.Path = path;
     std::string shownPath = OsNameForOutput(path);
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
@@ -51,7 +52,7 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
             OutError(std::string(OsBuildNames().Command) + ": no file matches " + shownPath +
                      OsBuildNames().TextLineEnd);
         } else
-            TellWhy(run, "open", path, OsOpenFailure());
+            TellWhy(run, "open", OsOpenFailure());
         return false;
     }
     std::int64_t length = 0;
@@ -75,7 +76,7 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
                               : OsErrorText();
         CloseTable(table);
         Tell(run, pbHeaderUnread);
-        TellWhy(run, "read", path, why);
+        TellWhy(run, "read", why);
         return false;
     }
     table.Header = DecodeHeader(bytes.data());

@@ -85,7 +85,7 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
     }
     result.Scan = TScanResult();
     // Asked before the close, which may set the system's error anew.
-    TellWhy(run, "read", table.Path, OsErrorText());
+    TellWhy(run, "read", OsErrorText());
     CloseTable(table);
     Out(ReportOf(result, true));
     Tell(run, pbReadError);

@@ -20,6 +20,7 @@ struct TTableResult {
     // or read", never as sound.
     TTableOutcome Outcome = ocNone;
     TTableChange Change = tcNone;
+    std::string Path;                 // as named
     // The table's file name as the report shows it, and as it goes to the
     // console (the console's own code page on Windows).
     std::string Shown, ShownOut;

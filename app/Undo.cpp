@@ -114,7 +114,7 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     EncodeHeader(after, facts.HeaderAfter);
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
     if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
-        TellWhy(run, "read", table.Path, OsErrorText());
+        TellWhy(run, "read", OsErrorText());
         return Refuse(run, table, pbReadError);
     }
     std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
@@ -145,7 +145,7 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
         }
     }
     if (kept == kpNotRead) {
-        TellWhy(run, "read", table.Path, reason);
+        TellWhy(run, "read", reason);
         return Refuse(run, table, pbReadError);
     }
     if (kept == kpNotWritten) {
