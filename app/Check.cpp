@@ -24,7 +24,7 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
         run.Result.NotCorrected = ncChanged;
     else if (failure == lfRead)
         TellWhy(run, "read", why);
-    Tell(run, problem);
+    ReportMessage(run, problem);
 }
 
 static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)

@@ -23,7 +23,7 @@ std::string NoticeLine(const std::string& message)
     return (message[0] == ' ' ? message : "  " + message) + LineEnd;
 }
 
-std::string Tell(TTableRun& run, TProblem code, const TSaid& said)
+std::string ReportMessage(TTableRun& run, TProblem code, const TSaid& said)
 {
     const TProblemEntry& problem = Problem(code);
     if (problem.Outcome != ocNone)

@@ -21,7 +21,7 @@ std::string NoticeLine(const std::string& message);
 // HowShown says so, a dialog; the table's part takes the problem's outcome.
 // A problem that names the table in its dialog names it above the words; the
 // console line is the notice alone. Returns the words.
-std::string Tell(TTableRun& run, TProblem code, const TSaid& said = {});
+std::string ReportMessage(TTableRun& run, TProblem code, const TSaid& said = {});
 
 // Standard output says "Cannot open file" or "File read error" as it always
 // did; one line on standard error says why, in the system's words ("hdrmend:

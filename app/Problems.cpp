@@ -7,7 +7,8 @@ namespace {
 constexpr unsigned Refusal = pfNamesTable;
 
 constexpr TProblemEntry Problems[] = {
-    // The end of the line that shows the open under way: no report follows.
+    // The end of the line that shows the open under way, no notice: no report
+    // follows, and no dialog shows.
     {pbOpenFailed, "Cannot open file %0", ocNotOpened, dkError, pfNote},
     {pbHeaderUnread, "File read error !", ocNotOpened, dkError, pfNote},
     {pbSound, "Ok, no errors detected", ocSound, dkInformation, 0},

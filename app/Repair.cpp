@@ -114,7 +114,7 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
 // else writes to it before the user has read what state it was left in.
 static void FailOpen(TTableRun& run, TTable& table, TProblem problem)
 {
-    Tell(run, problem);
+    ReportMessage(run, problem);
     CloseTable(table);
 }
 
@@ -174,7 +174,7 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         CloseTable(table);
         run.Result.Outcome = Problem(pbCannotOpen).Outcome;
         TellWhy(run, "open", why.empty() ? "it cannot be locked any more" : why);
-        Tell(run, pbCannotOpen);
+        ReportMessage(run, pbCannotOpen);
     } else {
         Changed(run, table);
     }
@@ -187,7 +187,7 @@ void RepairHeader(TTableRun& run, TTable& table)
     const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
         CloseTable(table);
-        result.Refusal = Tell(run, RefusalProblem(plan.Refusal), RefusalFacts(plan.Refusal, table.Header));
+        result.Refusal = ReportMessage(run, RefusalProblem(plan.Refusal), RefusalFacts(plan.Refusal, table.Header));
         return;
     }
     if (run.Options.CheckOnly) {
@@ -227,10 +227,10 @@ void RepairHeader(TTableRun& run, TTable& table)
     // A close that fails after a good flush may still have lost data on some
     // file systems (NFS reports write-back errors here): no "Ok" then either.
     if (!CloseTable(table)) {
-        Tell(run, pbWriteError);
+        ReportMessage(run, pbWriteError);
         return;
     }
     result.Change = tcCorrected;
-    Tell(run, pbCorrected);
+    ReportMessage(run, pbCorrected);
     Out(LineEnd);
 }

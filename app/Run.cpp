@@ -44,7 +44,10 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
     // One statement, so the whole progress line is out before the open starts.
     Out("  Open file : " + shownPath + " .. ");
     if (!OpenTable(table, path, run.Options.CheckOnly)) {
-        Tell(run, pbOpenFailed, {shownPath, {}, ""});
+        // The end of the progress line, plain console output: no notice, no
+        // dialog, whatever the switches.
+        result.Outcome = Problem(pbOpenFailed).Outcome;
+        Out(NoticeLine(SayProblem(pbOpenFailed, {shownPath, {}, ""})));
         // A pattern the tool expanded itself that matched nothing is no name
         // the system could be asked about.
         if (OsIsPattern(path)) {
@@ -75,7 +78,8 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
                               ? "the file is " + std::to_string(got) + " bytes long, too short for a table's header"
                               : OsErrorText();
         CloseTable(table);
-        Tell(run, pbHeaderUnread);
+        result.Outcome = Problem(pbHeaderUnread).Outcome;
+        Out(NoticeLine(Problem(pbHeaderUnread).Words));
         TellWhy(run, "read", why);
         return false;
     }

@@ -88,7 +88,7 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
     TellWhy(run, "read", OsErrorText());
     CloseTable(table);
     Out(ReportOf(result, true));
-    Tell(run, pbReadError);
+    ReportMessage(run, pbReadError);
     return false;
 }
 

@@ -77,7 +77,7 @@ void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<s
         auto later = laterNames.find(path);
         if (later != laterNames.end())
             for (const std::string& name : later->second)
-                Tell(table, pbSameTable, {OsNameForOutput(name), {}, ""});
+                ReportMessage(table, pbSameTable, {OsNameForOutput(name), {}, ""});
         EndTable(options, run, path, table.Result);
         outcomes.push_back(table.Result.Outcome);
     }
@@ -95,14 +95,14 @@ void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<s
 void NotCorrected(TTableRun& run, bool notAsked)
 {
     run.Result.NotCorrected = notAsked ? ncNobodyToAsk : ncDeclined;
-    Tell(run, notAsked ? pbNobodyToAsk : pbDeclined);
+    ReportMessage(run, notAsked ? pbNobodyToAsk : pbDeclined);
     Out(LineEnd);
 }
 
 void OnlyChecked(TTableRun& run)
 {
     run.Result.NotCorrected = ncCheckOnly;
-    Tell(run, pbOnlyChecked);
+    ReportMessage(run, pbOnlyChecked);
     Out(LineEnd);
 }
 

@@ -91,7 +91,7 @@ TKept WriteUndo(TOsFile* table, TOsFile* undo, const TUndoFacts& facts)
 
 static bool Refuse(TTableRun& run, TTable& table, TProblem problem, const TSaid& said = {})
 {
-    Tell(run, problem, said);
+    ReportMessage(run, problem, said);
     CloseTable(table);
     return false;
 }

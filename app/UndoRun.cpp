@@ -108,7 +108,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     if (decoded == udOk && !UndoStaysInCut(facts, runs))
         decoded = udDamaged;
     if (decoded != udOk) {
-        Tell(run, decoded == udNotUndoFile    ? pbNoUndoFile
+        ReportMessage(run, decoded == udNotUndoFile    ? pbNoUndoFile
                   : decoded == udLaterVersion ? pbUndoLaterVersion
                                               : pbUndoDamaged);
         return;
@@ -117,14 +117,14 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     // name inside only confirms it, and is never a path.
     if (!UndoFileNamesTable(undoName, facts.TableName)) {
         std::string named = Printable(facts.TableName) ? " (" + OsNameForOutput(facts.TableName) + ")" : "";
-        Tell(run, pbUndoOtherName, {named, {}, ""});
+        ReportMessage(run, pbUndoOtherName, {named, {}, ""});
         return;
     }
     std::string tablePath = FolderOfPath(undoPath, separators) + facts.TableName;
     Out("  File : " + OsNameForOutput(ShownFileName(tablePath, OsPathSeparators())) + LineEnd + LineEnd);
     TTable table;
     if (!OpenTable(table, tablePath, false, true)) {
-        Tell(run, pbCannotOpen);
+        ReportMessage(run, pbCannotOpen);
         SayWhy("cannot open", tablePath, OsOpenFailure());
         return;
     }
@@ -144,7 +144,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     }
     if (table.Access != taWrite || fit.Kind != umNone) {
         CloseTable(table);
-        Tell(run, problem, {"", {fit.Kind == umLength ? fit.Length : fit.Offset, facts.LengthAfter}, ""});
+        ReportMessage(run, problem, {"", {fit.Kind == umLength ? fit.Length : fit.Offset, facts.LengthAfter}, ""});
         return;
     }
     OutFlush();
@@ -153,7 +153,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     TProblem failure = pbWriteError;
     if (!WriteBack(table.File, facts, runs, failure)) {
         std::string reason = OsErrorText();
-        Tell(run, failure);
+        ReportMessage(run, failure);
         SayWhy("cannot write", tablePath, reason,
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
         CloseTable(table);
@@ -161,13 +161,13 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     }
     if (!CloseTable(table)) {
         std::string reason = OsErrorText();
-        Tell(run, pbWriteError);
+        ReportMessage(run, pbWriteError);
         SayWhy("cannot write", tablePath, reason,
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
         return;
     }
     run.Result.Change = tcCorrected;
-    Tell(run, pbUndone);
+    ReportMessage(run, pbUndone);
     // The table is back; an undo file left behind would only be run again
     // over the table as it now stands, which it accepts and leaves as it is.
     // So the folder's flush after the removal may fail without harm.
