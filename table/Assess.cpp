@@ -36,10 +36,12 @@ static TLookFailure Look(const TDbfHeader& header, std::int64_t size, const TTab
     TLookFailure failure = table.Prefix(table.Context, result.Prefix);
     if (failure != lfNone)
         return failure;
-    return LookAtTableBytes(header, size, result.Prefix.data(), result.Prefix.size(), table.Reader,
-                            result.Evidence, endOnly)
-               ? lfNone
-               : lfRead;
+    if (!LookAtTableBytes(header, size, result.Prefix.data(), result.Prefix.size(), table.Reader, result.Evidence,
+                          endOnly))
+        return lfRead;
+    result.Model = result.Evidence.Records.Model;
+    result.Modelled = true;
+    return lfNone;
 }
 
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
@@ -57,6 +59,12 @@ TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vecto
         }
         if (result.Failure != lfNone || sound) {
             result.Sound = sound;
+            // Sound at its end alone: the field list, from the start the
+            // open read, is all that is known of its records.
+            if (result.Failure == lfNone && !result.Modelled && !whole.empty()) {
+                result.Model = ModelOfFields(FindFieldList(whole.data(), whole.size(), header.HeaderSize));
+                result.Modelled = true;
+            }
             return result;
         }
     }

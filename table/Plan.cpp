@@ -27,6 +27,8 @@ bool FormsConfirm(const TFormEvidence& forms)
     return forms.Failures <= junk && forms.FirstDenied < 0;
 }
 
+// The plan's rule of the flag convention (the others: Model.h): one kind
+// of flag in every slot that holds data, whichever it is.
 bool OneFlagConvention(const TFlagEvidence& flags)
 {
     return flags.Denied < 0 && (flags.Confirmed == 0 || flags.ZeroFlags == 0) && flags.FirstOtherFlag < 0;
