@@ -954,18 +954,3 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     result.Read = result.Read && JudgeEnd(pass, fileSize, lastData);
     return result;
 }
-
-bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header)
-{
-    const TFlagEvidence& flags = judgement.Flags;
-    return judgement.Dropped > 0 || judgement.TornFlag || judgement.Records.Kind != rfNone || flags.Denied >= 0 ||
-           flags.FirstOtherFlag >= 0 || judgement.Kept != std::max<std::int64_t>(header.RecordCount, 0);
-}
-
-bool EndLooksWhole(const unsigned char* bytes, std::size_t length)
-{
-    if (length == 0 || bytes[length - 1] != EndMark)
-        return false;
-    const unsigned char* end = bytes + length - 1;
-    return length == 1 || (RealFlag(bytes[0]) && NextFiller(bytes + 1, end) == end);
-}

@@ -79,17 +79,6 @@ struct TJudgement {
 TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
                         const TTableReader& reader, bool endOnly = false);
 
-// A table whose length agrees with its count: do its last slot and the
-// byte after it (bytes, length) show a whole end, a record with nothing of
-// 0x00 or 0x1A after its flag, then the end mark? Where not, the judge reads
-// the table as it reads one whose length disagrees.
-bool EndLooksWhole(const unsigned char* bytes, std::size_t length);
-// Did the judge find anything at the end of a table whose length agrees
-// with its count: slots it drops, a flag over the end mark, a refusal, a
-// flag out of the table's convention, another number of records kept (a
-// record of one byte, its flag, where the end mark belongs)?
-bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header);
-
 // The end of the table judged again, under the model first learned (its
 // field list too), with another reader: before a cut, with one that reads
 // holes too, since what is about to be cut was taken for zeros and must be

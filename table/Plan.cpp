@@ -122,36 +122,6 @@ TRefusalReason RefusalByRecords(const TDbfHeader& header, std::int64_t newCount,
 
 } // namespace
 
-// Where the record size is one of two readings that the flags do not
-// confirm: do they confirm the other? Every slot under the other reading,
-// as under the header's.
-static TOtherReading LookAtOtherReading(const TDbfHeader& header, std::int64_t fileSize, const TEvidence& evidence,
-                                        const TTableReader& reader)
-{
-    unsigned other = OtherReading(evidence.Fields, header.RecordSize);
-    if (other == 0 || FlagsConfirmSize(evidence.Records))
-        return orNone;
-    TDbfHeader otherHeader = header;
-    otherHeader.RecordSize = static_cast<std::uint16_t>(other);
-    TJudgement records = JudgeRecords(otherHeader, fileSize, evidence.Fields, reader);
-    if (!records.Read)
-        return orNone;
-    return FlagsConfirmSize(records) ? orConfirmed : orDenied;
-}
-
-bool LookAtTableBytes(const TDbfHeader& header, std::int64_t fileSize, const unsigned char* headerBytes,
-                      std::size_t available, const TTableReader& reader, TEvidence& evidence, bool endOnly)
-{
-    evidence = TEvidence();
-    evidence.Fields = FindFieldList(headerBytes, available, header.HeaderSize);
-    evidence.HeaderFit = HeaderSizeFits(evidence.Fields, headerBytes, available, header.HeaderSize, header.RecordSize);
-    evidence.Records = JudgeRecords(header, fileSize, evidence.Fields, reader, endOnly);
-    if (!evidence.Records.Read || endOnly)
-        return evidence.Records.Read;
-    evidence.Other = LookAtOtherReading(header, fileSize, evidence, reader);
-    return true;
-}
-
 bool SameEnd(const TJudgement& checked, const TJudgement& again)
 {
     return again.Read && again.Kept == checked.Kept && again.TornFlag == checked.TornFlag &&
