@@ -44,7 +44,7 @@ static bool ModelOf(const TTable& table, TRecordModel& model)
     long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
         return false;
-    model = ModelOfFields(FindFieldList(bytes.data(), static_cast<std::size_t>(got), table.Header.HeaderSize));
+    model = ModelOfStart(bytes.data(), static_cast<std::size_t>(got), table.Header.HeaderSize);
     return true;
 }
 

@@ -121,7 +121,7 @@ TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vecto
             // Sound at its end alone: the field list, from the start the
             // open read, is all that is known of its records.
             if (result.Failure == lfNone && !result.Modelled && !whole.empty()) {
-                result.Model = ModelOfFields(FindFieldList(whole.data(), whole.size(), header.HeaderSize));
+                result.Model = ModelOfStart(whole.data(), whole.size(), header.HeaderSize);
                 result.Modelled = true;
             }
             return result;

@@ -923,6 +923,9 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
                       LookAtVouched(pass, before, std::max(before, Learned(pass, lastData)));
     }
     result.Read = result.Read && JudgeEnd(pass, fileSize, lastData);
+    // A later look at the end takes its flag convention from this look's
+    // counts, not from the slot this one saw first (FlagByCounts).
+    result.EndModel.Flag = FlagByCounts(result.Flags.Confirmed, result.Flags.ZeroFlags);
     if (!result.Read)
         return result;
     LookForMovedRecords(pass);
@@ -944,9 +947,6 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     // What the first look learned of the records guards the end the same way.
     result.Model = first.EndModel;
     result.Forms = first.Forms;
-    // Its flag convention from the first look's counts, not from the slot
-    // it saw first (FlagByCounts).
-    result.Model.Flag = FlagByCounts(first.Flags.Confirmed, first.Flags.ZeroFlags);
     TPass pass(header, reader, result, fileSize);
     std::int64_t lastData = -1;
     result.Read = FindLastData(pass, 0, pass.Whole, lastData);

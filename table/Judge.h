@@ -48,7 +48,8 @@ struct TJudgement {
     TFormEvidence Forms;
     TRecordModel Model;
     // The model as the judgement of the end began: a later look at the end
-    // (before a cut) starts from it, so that it judges as the first did.
+    // (before a cut) starts from it, so that it judges as the first did; its
+    // flag convention by the counts of the whole look (FlagByCounts).
     TRecordModel EndModel;
     // Whole slots at the end that a repair drops: slots that hold no record,
     // and one record its writer never finished.

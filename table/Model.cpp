@@ -39,3 +39,8 @@ TRecordModel ModelOfFields(const TFieldList& fields)
     model.TextLeadingBlanks.assign(fields.Texts.size(), 0);
     return model;
 }
+
+TRecordModel ModelOfStart(const unsigned char* start, std::size_t available, unsigned headerSize)
+{
+    return ModelOfFields(FindFieldList(start, available, headerSize));
+}

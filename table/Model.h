@@ -6,6 +6,7 @@
 
 #include "Fields.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,8 @@ TFlagKind FlagKind(unsigned char flag);
 // stands as it is:
 // - the judge: the kind of the first slot holding data (TRecordModel::Flag);
 // - a later look at the end, before a cut: from the first look's counts,
-//   real flags before zeros, whatever came first (FlagByCounts);
+//   real flags before zeros, whatever came first (FlagByCounts, kept in
+//   TJudgement::EndModel);
 // - the scan: zeros where more of every vouched slot's flags are zeros than
 //   real ones (ZeroFlagsByMajority);
 // - the plan: one convention in every slot that holds data, or the table is
@@ -73,3 +75,6 @@ struct TRecordModel {
 
 // The model before any record is read: what the field list alone says.
 TRecordModel ModelOfFields(const TFieldList& fields);
+// The same, of the field list found in the table's start (the file from
+// offset 0, as far as it was read), where nothing else of it was read.
+TRecordModel ModelOfStart(const unsigned char* start, std::size_t available, unsigned headerSize);
