@@ -67,6 +67,10 @@ struct TRecordModel {
     std::int64_t EndInMark = 0;    // records whose last byte is 0x1A
     bool HoldsMark = false;        // a sampled record holds a byte 0x1A
     // Per field of the list (TFieldList::All), and the bytes after the fields.
+    // The scan asks where records hold zeros too, and learns its own answer
+    // (Scan.cpp): any byte of zero in any vouched record, outside blocks of
+    // zeros, where these columns learn from a value's last byte in the
+    // records the judge reads.
     std::vector<TColumnModel> Columns;
     // Per character field (TFieldList::Texts), at the sampled slots: values
     // that are not empty, and those that begin with a blank.

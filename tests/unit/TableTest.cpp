@@ -499,3 +499,21 @@ TEST(Model, FlagConventionRules)
     EXPECT_EQ(FlagKind(0x00), fkZero);
     EXPECT_EQ(FlagKind(0x1A), fkOther);
 }
+
+// The judge's convention is its first slot's; the model it hands to a later
+// look at the end takes the convention the counts give.
+TEST(Model, TheJudgeHandsOnTheConventionByCounts)
+{
+    Bytes = std::string(32, 'H') + std::string("\0RECAORD", 8) + " RECBORD" + " RECCORD" + "\x1a";
+    Length = HoleFrom = Bytes.size();
+    TJudgement judged = JudgeRecords(Make(3, 32, 8), Length, TFieldList(), Reader);
+    ASSERT_TRUE(judged.Read);
+    EXPECT_EQ(judged.Model.Flag, fkZero);
+    EXPECT_EQ(judged.Flags.FirstOtherFlag, 1);
+    EXPECT_EQ(judged.EndModel.Flag, fkReal);
+    Bytes = Records(3) + "\x1a";
+    Length = HoleFrom = Bytes.size();
+    judged = JudgeRecords(Make(3, 32, 8), Length, TFieldList(), Reader);
+    EXPECT_EQ(judged.Model.Flag, fkReal);
+    EXPECT_EQ(judged.EndModel.Flag, fkReal);
+}
