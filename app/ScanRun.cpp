@@ -35,27 +35,16 @@ static void EndProgress()
     ShownPercent = -1;
 }
 
-// The field list, from the check's look where it read the records, from
-// the open's first read where it did not, or read here: a sound table's check
-// of more than 64 KiB reads the header's first bytes and its end. False when
-// the read failed.
-static bool FieldsOf(const TTable& table, TFieldList& fields)
+// Where the check read nothing of the table's start (the open could not
+// read it whole, and the end showed the table sound), the field list's model
+// from the start read here. False when the read failed.
+static bool ModelOf(const TTable& table, TRecordModel& model)
 {
-    const TAssessment& look = table.Assessment;
-    if (!look.Prefix.empty()) {
-        fields = look.Evidence.Fields;
-        return true;
-    }
-    std::size_t wanted = PrefixBytes(table.Size);
-    if (table.Start.size() >= wanted) {
-        fields = FindFieldList(table.Start.data(), wanted, table.Header.HeaderSize);
-        return true;
-    }
-    std::vector<unsigned char> bytes(wanted);
+    std::vector<unsigned char> bytes(PrefixBytes(table.Size));
     long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
     if (got < 0)
         return false;
-    fields = FindFieldList(bytes.data(), static_cast<std::size_t>(got), table.Header.HeaderSize);
+    model = ModelOfStart(bytes.data(), static_cast<std::size_t>(got), table.Header.HeaderSize);
     return true;
 }
 
@@ -72,9 +61,10 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
     if (!look.Prefix.empty() && look.Evidence.Records.Read)
         slots = std::min(slots, look.Evidence.Records.Kept);
     bool progress = !run.Options.Json && OsOutputIsTerminal() && slots * header.RecordSize > ProgressFrom;
-    TFieldList fields;
-    if (FieldsOf(table, fields)) {
-        result.Scan = ScanRecords(header, fields, Reader, slots, progress ? ShowProgress : nullptr);
+    TRecordModel read;
+    if (look.Modelled || ModelOf(table, read)) {
+        result.Scan = ScanRecords(header, look.Modelled ? look.Model : read, Reader, slots,
+                                  progress ? ShowProgress : nullptr);
         EndProgress();
     } else {
         result.Scan.Read = false;

@@ -145,9 +145,8 @@ TTableState LookBeforeCut(TTable& table)
     // the zeros it reads as, without reading it.
     if (!OsSyncTable(table.File))
         return tsFailed;
-    const TEvidence& evidence = table.Assessment.Evidence;
-    const TJudgement& checked = evidence.Records;
-    TJudgement again = JudgeEndAgain(table.Header, table.Size, evidence.Fields, checked, OsTableReader(table.File));
+    const TJudgement& checked = table.Assessment.Evidence.Records;
+    TJudgement again = JudgeEndAgain(table.Header, table.Size, checked, OsTableReader(table.File));
     if (!again.Read)
         return tsFailed;
     return SameEnd(checked, again) ? tsSame : tsChanged;

@@ -1,12 +1,36 @@
 // The order of the looks is the order of their cost: the last slot and the
 // end byte (one read, none where the table was read whole), the end judged
-// under the last records' model, then every record. Each stops as soon as
-// it has learned enough.
+// under the last records' model, then every record (and, where the record
+// size is one of two readings, every record under the other). Each stops as
+// soon as it has learned enough.
 #include "Assess.h"
 
+#include "Dbf.h"
 #include "Judge.h"
 
 #include <algorithm>
+
+// A table whose length agrees with its count: do its last slot and the
+// byte after it (bytes, length) show a whole end, a record with nothing of
+// 0x00 or 0x1A after its flag, then the end mark? Where not, the judge reads
+// the table as it reads one whose length disagrees.
+static bool EndLooksWhole(const unsigned char* bytes, std::size_t length)
+{
+    if (length == 0 || bytes[length - 1] != EndMark)
+        return false;
+    return length == 1 || (RealFlag(bytes[0]) && std::none_of(bytes + 1, bytes + length - 1, Filler));
+}
+
+// Did the judge find anything at the end of a table whose length agrees
+// with its count: slots it drops, a flag over the end mark, a refusal, a
+// flag out of the table's convention, another number of records kept (a
+// record of one byte, its flag, where the end mark belongs)?
+static bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header)
+{
+    const TFlagEvidence& flags = judgement.Flags;
+    return judgement.Dropped > 0 || judgement.TornFlag || judgement.Records.Kind != rfNone || flags.Denied >= 0 ||
+           flags.FirstOtherFlag >= 0 || judgement.Kept != std::max<std::int64_t>(header.RecordCount, 0);
+}
 
 // A table whose length agrees with its count: do its last slot and the byte
 // after it show a whole end? lfEnd where they could not be read.
@@ -28,6 +52,41 @@ static TLookFailure EndWhole(const TDbfHeader& header, std::int64_t size, const 
     return lfNone;
 }
 
+// Where the record size is one of two readings that the flags do not
+// confirm: do they confirm the other? Every slot under the other reading,
+// as under the header's.
+static TOtherReading LookAtOtherReading(const TDbfHeader& header, std::int64_t fileSize, const TEvidence& evidence,
+                                        const TTableReader& reader)
+{
+    unsigned other = OtherReading(evidence.Fields, header.RecordSize);
+    if (other == 0 || FlagsConfirmSize(evidence.Records))
+        return orNone;
+    TDbfHeader otherHeader = header;
+    otherHeader.RecordSize = static_cast<std::uint16_t>(other);
+    TJudgement records = JudgeRecords(otherHeader, fileSize, evidence.Fields, reader);
+    if (!records.Read)
+        return orNone;
+    return FlagsConfirmSize(records) ? orConfirmed : orDenied;
+}
+
+// Everything the table's bytes say beyond its first 12: the field list in
+// headerBytes (the file from offset 0, as far as a list may reach), the fit
+// of both sizes, the judge's reading of the records through reader, and
+// where the record size is one of two readings, what the flags say of the
+// other. False where a read failed. endOnly: as JudgeRecords.
+static bool LookAtTableBytes(const TDbfHeader& header, std::int64_t fileSize, const unsigned char* headerBytes,
+                             std::size_t available, const TTableReader& reader, TEvidence& evidence, bool endOnly)
+{
+    evidence = TEvidence();
+    evidence.Fields = FindFieldList(headerBytes, available, header.HeaderSize);
+    evidence.HeaderFit = HeaderSizeFits(evidence.Fields, headerBytes, available, header.HeaderSize, header.RecordSize);
+    evidence.Records = JudgeRecords(header, fileSize, evidence.Fields, reader, endOnly);
+    if (!evidence.Records.Read || endOnly)
+        return evidence.Records.Read;
+    evidence.Other = LookAtOtherReading(header, fileSize, evidence, reader);
+    return true;
+}
+
 // The header bytes read afresh and the judge's look at the records.
 static TLookFailure Look(const TDbfHeader& header, std::int64_t size, const TTableAccessors& table,
                          TAssessment& result, bool endOnly)
@@ -36,10 +95,12 @@ static TLookFailure Look(const TDbfHeader& header, std::int64_t size, const TTab
     TLookFailure failure = table.Prefix(table.Context, result.Prefix);
     if (failure != lfNone)
         return failure;
-    return LookAtTableBytes(header, size, result.Prefix.data(), result.Prefix.size(), table.Reader,
-                            result.Evidence, endOnly)
-               ? lfNone
-               : lfRead;
+    if (!LookAtTableBytes(header, size, result.Prefix.data(), result.Prefix.size(), table.Reader, result.Evidence,
+                          endOnly))
+        return lfRead;
+    result.Model = result.Evidence.Records.Model;
+    result.Modelled = true;
+    return lfNone;
 }
 
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
@@ -57,6 +118,12 @@ TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vecto
         }
         if (result.Failure != lfNone || sound) {
             result.Sound = sound;
+            // Sound at its end alone: the field list, from the start the
+            // open read, is all that is known of its records.
+            if (result.Failure == lfNone && !result.Modelled && !whole.empty()) {
+                result.Model = ModelOfStart(whole.data(), whole.size(), header.HeaderSize);
+                result.Modelled = true;
+            }
             return result;
         }
     }

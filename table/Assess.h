@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DbfHeader.h"
+#include "Model.h"
 #include "Plan.h"
 #include "TableReader.h"
 #include "Verdict.h"
@@ -38,11 +39,18 @@ struct TAssessment {
     // read them from).
     std::vector<unsigned char> Prefix;
     TEvidence Evidence;
+    // What a record of this table looks like, for the scan as for the judge:
+    // the judge's model where it read the records; the field list's alone
+    // where the end showed the table sound and its start was read whole on
+    // the open. Modelled false where neither was read.
+    bool Modelled = false;
+    TRecordModel Model;
     // Where not sound: what a correction would write, or why none can be made.
     TRepairPlan Plan;
 };
 
-// whole: the table's bytes where the first read took it whole, or empty.
+// whole: the table's start as the open read it, as far as a field list may
+// reach (the whole table where it is no longer), or empty.
 // writable, lockable: as PlanRepair.
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
                    const TTableAccessors& table, bool writable, bool lockable);

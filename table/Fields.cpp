@@ -111,7 +111,6 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
         unsigned longLength = length + (type == 'C' ? d[layout.Decimals] * 256u : 0u);
         list.Length += length;
         list.LongLength += longLength;
-        list.ZerosAreValues = list.ZerosAreValues || ZeroIsNumber(type);
         TFormField field = {list.Length - length, list.LongLength - longLength, length, type, {}};
         std::memcpy(field.Name, d, std::min<std::size_t>(layout.NameBytes, sizeof field.Name - 1));
         list.All.push_back(field);

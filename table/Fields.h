@@ -29,7 +29,6 @@ struct TFieldList {
     std::size_t End;             // just after the list and its terminator byte
     std::uint32_t Length;        // 1 (the deletion flag) + the fields' lengths
     std::uint32_t LongLength;    // the same, a character field's decimals read as its length's high byte
-    bool ZerosAreValues;         // binary number fields: bytes of zero are the value 0
     std::vector<TFormField> Forms;
     std::vector<TFormField> Texts;   // the character fields
     std::vector<TFormField> All;     // every field, in order
@@ -56,13 +55,15 @@ inline std::uint32_t FieldsLength(const TFieldList& list, bool longReading)
 //
 // Text (characters, Visual FoxPro's varchar, numbers, dates, logicals,
 // dBASE III memo numbers), which writers pad with blanks, or binary, where
-// every byte, 0x00 and 0x1A too, may be a value: the judge asks it of each
-// field a run of zeros or an end mark reaches, and of the whole list (only
-// binary fields: a record may be all zeros after its flag).
+// every byte, 0x00 and 0x1A too, may be a value: the record model
+// (Model.h) asks it of each field (TColumnModel::BinaryType, for the judge of
+// a run of zeros or an end mark) and of the whole list (only binary fields: a
+// record may be all zeros after its flag).
 bool TextField(const TFormField& field);
 // A binary number (I, B, Y, O, + and @), whose bytes of zero are the number
 // 0, a value its writer meant: one such field makes a vouched slot of a real
-// flag and nothing but zeros and end marks a record (ZerosAreValues). Fewer
+// flag and nothing but zeros and end marks a record (TRecordModel's
+// ZerosAreNumbers). Fewer
 // types than the binary ones: zeros in a datetime (T), a blob's block (W) or
 // the null flags (0) say that nothing is there, as in a slot never written.
 // B counts at any length, a dBASE III memo number of 10 bytes too.

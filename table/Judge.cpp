@@ -137,24 +137,23 @@ struct TPass {
     bool ZerosRecord = false;      // a vouched record is all zeros after its flag
     std::vector<std::int64_t> ValueEnds;   // the record's second byte, each field's last, the record's last
     std::vector<unsigned char> Buffer;
-    int FirstKind = 0;             // of the first slot holding data: 1 blank or '*', 2 0x00, 3 other
     std::int64_t ZeroFlagSamples = 0, Samples = 0;
     std::vector<bool> AllZero, AllBlank;
     bool Column1FlagLike = true, LastColumnFlagLike = true;
     std::vector<TTextRun> Runs;
 
-    TPass(const TDbfHeader& header, const TTableReader& reader, const TFieldList& fields, TJudgement& result,
-          std::int64_t fileSize)
-        : Header(header), Reader(reader), Fields(fields), Result(result), Size(header.RecordSize),
-          LongOffsets(LongReading(fields, header.RecordSize)),
+    // The fields are the model's: the pass reads the list it learns for.
+    TPass(const TDbfHeader& header, const TTableReader& reader, TJudgement& result, std::int64_t fileSize)
+        : Header(header), Reader(reader), Fields(result.Model.Fields), Result(result), Size(header.RecordSize),
+          LongOffsets(LongReading(Fields, header.RecordSize)),
           Vouched(std::min(VouchedSlots(header), WholeSlots(header, fileSize))),
           Whole(WholeSlots(header, fileSize)), FileSize(fileSize), Stride(std::max<std::int64_t>(1, Vouched / SpreadSample)),
-          FieldsEnd(std::min<std::int64_t>(header.RecordSize, FieldsLength(fields, LongOffsets))),
+          FieldsEnd(std::min<std::int64_t>(header.RecordSize, FieldsLength(Fields, LongOffsets))),
           LengthAgrees(JudgeTable(header, fileSize).Consistent),
-          Runs(fields.Texts.size())
+          Runs(Fields.Texts.size())
     {
         ValueEnds.push_back(std::min<std::int64_t>(1, Size - 1));
-        for (const TFormField& field : fields.All)
+        for (const TFormField& field : Fields.All)
             if (field.Length > 0 && Offset(field) + field.Length <= Size)
                 ValueEnds.push_back(Offset(field) + field.Length - 1);
         ValueEnds.push_back(Size - 1);
@@ -257,17 +256,18 @@ void JudgeColumns(TPass& pass, const unsigned char* slot, std::int64_t length, s
 void JudgeFlag(TPass& pass, unsigned char flag, std::int64_t index, bool confirms = true)
 {
     TFlagEvidence& flags = pass.Result.Flags;
-    int kind = RealFlag(flag) ? 1 : flag == 0x00 ? 2 : 3;
-    if (pass.FirstKind == 0)
-        pass.FirstKind = kind;
-    else if (kind != pass.FirstKind && flags.FirstOtherFlag < 0)
+    TFlagKind& convention = pass.Result.Model.Flag;
+    TFlagKind kind = FlagKind(flag);
+    if (convention == fkNone)
+        convention = kind;
+    else if (kind != convention && flags.FirstOtherFlag < 0)
         flags.FirstOtherFlag = index;
-    if (!confirms && kind != 3)
+    if (!confirms && kind != fkOther)
         return;
-    if (kind == 1) {
+    if (kind == fkReal) {
         if (flags.Confirmed++ == 0)
             flags.FirstConfirmed = index;
-    } else if (kind == 2) {
+    } else if (kind == fkZero) {
         if (flags.ZeroFlags++ == 0)
             flags.FirstZeroFlag = index;
     } else if (flags.Denied < 0) {
@@ -290,7 +290,7 @@ void Learn(TPass& pass, const unsigned char* slot)
         std::int64_t to = f < fields.size() ? from + fields[f].Length : pass.Size;
         if (from >= to || to > pass.Size)
             continue;
-        TFieldHabit& habit = model.Habits[f];
+        TColumnModel& habit = model.Columns[f];
         const unsigned char* value = slot + from;
         std::size_t length = static_cast<std::size_t>(to - from);
         if (value[length - 1] == 0x00) {
@@ -300,7 +300,7 @@ void Learn(TPass& pass, const unsigned char* slot)
         }
         habit.HoldsMark = habit.HoldsMark || value[length - 1] == EndMark;
         // Two control bytes in one value: a byte of junk in text is no habit.
-        if (f < fields.size() && CharacterField(fields[f]) && !habit.Binary) {
+        if (habit.Character && !habit.Binary) {
             std::size_t controls = 0;
             for (std::size_t i = 0; i < length; i++)
                 controls += value[i] > 0x00 && value[i] < 0x20;
@@ -334,7 +334,7 @@ void JudgeSlot(TPass& pass, const unsigned char* slot, std::int64_t length, std:
 bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
 {
     const std::int64_t size = pass.Size;
-    const bool zerosAreValues = pass.Fields.ZerosAreValues;
+    const bool zerosAreNumbers = pass.Result.Model.ZerosAreNumbers;
     const std::int64_t plainFrom = EndSample, plainTo = pass.Vouched - EndSample;
     const std::int64_t* ends = pass.ValueEnds.data();
     const std::size_t endCount = pass.ValueEnds.size();
@@ -360,12 +360,12 @@ bool LookAtVouched(TPass& pass, std::int64_t from, std::int64_t to)
             bool clean = endCount <= 4 ? (Fillers.Is[slot[e0]] | Fillers.Is[slot[e1]] | Fillers.Is[slot[e2]] |
                                           Fillers.Is[slot[e3]]) == 0
                                        : NoFillerAt(slot, ends, endCount);
-            if (plain && RealFlag(slot[0]) && pass.FirstKind == 1 && clean) {
+            if (plain && RealFlag(slot[0]) && pass.Result.Model.Flag == fkReal && clean) {
                 pass.Result.Flags.Confirmed++;
                 pass.Result.Model.Records++;
                 continue;
             }
-            if (!HoldsNoRecord(slot, size, zerosAreValues, pass.Fields.Found))
+            if (!HoldsNoRecord(slot, size, zerosAreNumbers, pass.Fields.Found))
                 JudgeSlot(pass, slot, size, index, size > 1);
         }
         from += count;
@@ -453,9 +453,8 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
     bool values = pass.Fields.Found, denied = false;
     if (pass.Fields.Found)
         EachField(pass, from, to, [&](std::size_t f, std::int64_t, std::int64_t end) {
-            bool known = f < pass.Fields.All.size();
-            const TFieldHabit& habit = model.Habits[f];
-            if ((known && !TextField(pass.Fields.All[f])) || habit.Binary)
+            const TColumnModel& habit = model.Columns[f];
+            if (habit.BinaryType || habit.Binary)
                 return;
             // Zeros to the field's end: after its data, or in place of it,
             // where the table pads its values with zeros or leaves them empty
@@ -528,8 +527,8 @@ bool MarkIsValue(const TPass& pass, const TRecordModel& model, std::int64_t colu
         return false;
     bool value = false;
     EachField(pass, column, column + 1, [&](std::size_t f, std::int64_t, std::int64_t) {
-        const TFieldHabit& habit = model.Habits[f];
-        value = (f < pass.Fields.All.size() && !TextField(pass.Fields.All[f])) || habit.HoldsMark || habit.Binary;
+        const TColumnModel& habit = model.Columns[f];
+        value = habit.BinaryType || habit.HoldsMark || habit.Binary;
     });
     return value;
 }
@@ -556,8 +555,9 @@ const TFormField* TextNeverBlank(const TPass& pass, const unsigned char* bytes, 
 // reason says what differs.
 bool BeginsAsRecord(const TPass& pass, const unsigned char* bytes, std::int64_t end, TRefusalReason& reason)
 {
-    bool flag = pass.FirstKind == 2 ? bytes[0] == 0x00 : pass.FirstKind == 1 ? RealFlag(bytes[0])
-                                                                             : RealFlag(bytes[0]) || bytes[0] == 0;
+    const TFlagKind convention = pass.Result.Model.Flag;
+    bool flag = convention == fkZero ? bytes[0] == 0x00 : convention == fkReal ? RealFlag(bytes[0])
+                                                                               : RealFlag(bytes[0]) || bytes[0] == 0;
     if (!flag) {
         reason.Field.clear();
         return false;
@@ -711,7 +711,7 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
         // A flag alone where the end mark belongs: an append torn after its
         // first byte, which readers take for one more, empty record.
         // (0x00 where the table flags its records so.)
-        pass.Result.TornFlag = length == 1 && pass.Size > 1 && (RealFlag(bytes[0]) || (bytes[0] == 0x00 && pass.FirstKind == 2));
+        pass.Result.TornFlag = length == 1 && pass.Size > 1 && (RealFlag(bytes[0]) || (bytes[0] == 0x00 && pass.Result.Model.Flag == fkZero));
         return true;
     }
     JudgeFlag(pass, bytes[0], pass.Whole, false);
@@ -896,28 +896,17 @@ bool JudgeEnd(TPass& pass, std::int64_t fileSize, std::int64_t lastData)
     return true;
 }
 
-void StartModel(TJudgement& result, const TFieldList& fields)
-{
-    result.Model.Habits.assign(fields.All.size() + 1, TFieldHabit());
-    result.Model.TextValues.assign(fields.Texts.size(), 0);
-    result.Model.TextLeadingBlanks.assign(fields.Texts.size(), 0);
-}
-
 } // namespace
 
 TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
                         const TTableReader& reader, bool endOnly)
 {
     TJudgement result;
+    result.Model = ModelOfFields(fields);
     if (header.RecordSize == 0 || fileSize < header.HeaderSize)
         return result;
-    StartModel(result, fields);
-    TPass pass(header, reader, fields, result, fileSize);
+    TPass pass(header, reader, result, fileSize);
     TRecordModel& model = result.Model;
-    bool text = !fields.Found;
-    for (const TFormField& field : fields.All)
-        text = text || TextField(field);
-    model.ZerosMayBeRecord = !text;
     // The last slot holding data first, backward from the end (one read, as
     // a rule): when the count vouches for it, it is judged as the end of the
     // table, not learned from.
@@ -934,6 +923,9 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
                       LookAtVouched(pass, before, std::max(before, Learned(pass, lastData)));
     }
     result.Read = result.Read && JudgeEnd(pass, fileSize, lastData);
+    // A later look at the end takes its flag convention from this look's
+    // counts, not from the slot this one saw first (FlagByCounts).
+    result.EndModel.Flag = FlagByCounts(result.Flags.Confirmed, result.Flags.ZeroFlags);
     if (!result.Read)
         return result;
     LookForMovedRecords(pass);
@@ -946,8 +938,8 @@ TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const T
     return result;
 }
 
-TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
-                         const TJudgement& first, const TTableReader& reader)
+TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const TJudgement& first,
+                         const TTableReader& reader)
 {
     TJudgement result;
     if (header.RecordSize == 0 || fileSize < header.HeaderSize)
@@ -955,26 +947,10 @@ TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const 
     // What the first look learned of the records guards the end the same way.
     result.Model = first.EndModel;
     result.Forms = first.Forms;
-    TPass pass(header, reader, fields, result, fileSize);
-    pass.FirstKind = first.Flags.Confirmed > 0 ? 1 : first.Flags.ZeroFlags > 0 ? 2 : 0;
+    TPass pass(header, reader, result, fileSize);
     std::int64_t lastData = -1;
     result.Read = FindLastData(pass, 0, pass.Whole, lastData);
     Learned(pass, lastData);
     result.Read = result.Read && JudgeEnd(pass, fileSize, lastData);
     return result;
-}
-
-bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header)
-{
-    const TFlagEvidence& flags = judgement.Flags;
-    return judgement.Dropped > 0 || judgement.TornFlag || judgement.Records.Kind != rfNone || flags.Denied >= 0 ||
-           flags.FirstOtherFlag >= 0 || judgement.Kept != std::max<std::int64_t>(header.RecordCount, 0);
-}
-
-bool EndLooksWhole(const unsigned char* bytes, std::size_t length)
-{
-    if (length == 0 || bytes[length - 1] != EndMark)
-        return false;
-    const unsigned char* end = bytes + length - 1;
-    return length == 1 || (RealFlag(bytes[0]) && NextFiller(bytes + 1, end) == end);
 }

@@ -9,6 +9,7 @@
 
 #include "DbfHeader.h"
 #include "Fields.h"
+#include "Model.h"
 #include "Refusal.h"
 #include "TableReader.h"
 
@@ -41,43 +42,14 @@ struct TFormEvidence {
     std::int64_t FirstDenied = -1, FirstFailure = -1;
 };
 
-// What this table's records show of one field's values: zeros and the end
-// mark as values, where its writer puts them there. Bytes the records hold
-// as values are never a sign of a write that never reached the disk.
-struct TFieldHabit {
-    bool AllZeros = false;         // a value of nothing but 0x00 (an empty one, some writers)
-    bool ZeroPadded = false;       // a value padded with 0x00 after its data
-    bool HoldsMark = false;        // a value whose last byte is 0x1A
-    // A character field whose values hold control bytes: binary data (a
-    // GUID, a hash, Visual FoxPro's binary character fields), where 0x00
-    // and 0x1A are values like any other byte.
-    bool Binary = false;
-};
-
-// What this table's own records show of a record: the vouched ones, and
-// (where the count vouches for few or none) the whole records past it.
-struct TRecordModel {
-    std::int64_t Records = 0;      // the records it was learned from
-    std::int64_t EndInMark = 0;    // records whose last byte is 0x1A
-    bool HoldsMark = false;        // a sampled record holds a byte 0x1A
-    // A flag followed by nothing but zeros may be a record: a record of this
-    // table is all zeros after its flag (or, before any record is seen,
-    // binary number fields make zeros values).
-    bool ZerosMayBeRecord = false;
-    // Per field of the list (TFieldList::All), what its values hold.
-    std::vector<TFieldHabit> Habits;
-    // Per character field, at the sampled slots: values that are not empty,
-    // and those that begin with a blank.
-    std::vector<std::int64_t> TextValues, TextLeadingBlanks;
-};
-
 struct TJudgement {
     bool Read = true;              // false: a read failed, nothing is known
     TFlagEvidence Flags;
     TFormEvidence Forms;
     TRecordModel Model;
     // The model as the judgement of the end began: a later look at the end
-    // (before a cut) starts from it, so that it judges as the first did.
+    // (before a cut) starts from it, so that it judges as the first did; its
+    // flag convention by the counts of the whole look (FlagByCounts).
     TRecordModel EndModel;
     // Whole slots at the end that a repair drops: slots that hold no record,
     // and one record its writer never finished.
@@ -108,19 +80,9 @@ struct TJudgement {
 TJudgement JudgeRecords(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
                         const TTableReader& reader, bool endOnly = false);
 
-// A table whose length agrees with its count: do its last slot and the
-// byte after it (bytes, length) show a whole end, a record with nothing of
-// 0x00 or 0x1A after its flag, then the end mark? Where not, the judge reads
-// the table as it reads one whose length disagrees.
-bool EndLooksWhole(const unsigned char* bytes, std::size_t length);
-// Did the judge find anything at the end of a table whose length agrees
-// with its count: slots it drops, a flag over the end mark, a refusal, a
-// flag out of the table's convention, another number of records kept (a
-// record of one byte, its flag, where the end mark belongs)?
-bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header);
-
-// The end of the table judged again, under the model first learned, with
-// another reader: before a cut, with one that reads holes too, since what is
-// about to be cut was taken for zeros and must be seen to be zeros.
-TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const TFieldList& fields,
-                         const TJudgement& first, const TTableReader& reader);
+// The end of the table judged again, under the model first learned (its
+// field list too), with another reader: before a cut, with one that reads
+// holes too, since what is about to be cut was taken for zeros and must be
+// seen to be zeros.
+TJudgement JudgeEndAgain(const TDbfHeader& header, std::int64_t fileSize, const TJudgement& first,
+                         const TTableReader& reader);

@@ -27,6 +27,8 @@ bool FormsConfirm(const TFormEvidence& forms)
     return forms.Failures <= junk && forms.FirstDenied < 0;
 }
 
+// The plan's rule of the flag convention (the others: Model.h): one kind
+// of flag in every slot that holds data, whichever it is.
 bool OneFlagConvention(const TFlagEvidence& flags)
 {
     return flags.Denied < 0 && (flags.Confirmed == 0 || flags.ZeroFlags == 0) && flags.FirstOtherFlag < 0;
@@ -119,36 +121,6 @@ TRefusalReason RefusalByRecords(const TDbfHeader& header, std::int64_t newCount,
 }
 
 } // namespace
-
-// Where the record size is one of two readings that the flags do not
-// confirm: do they confirm the other? Every slot under the other reading,
-// as under the header's.
-static TOtherReading LookAtOtherReading(const TDbfHeader& header, std::int64_t fileSize, const TEvidence& evidence,
-                                        const TTableReader& reader)
-{
-    unsigned other = OtherReading(evidence.Fields, header.RecordSize);
-    if (other == 0 || FlagsConfirmSize(evidence.Records))
-        return orNone;
-    TDbfHeader otherHeader = header;
-    otherHeader.RecordSize = static_cast<std::uint16_t>(other);
-    TJudgement records = JudgeRecords(otherHeader, fileSize, evidence.Fields, reader);
-    if (!records.Read)
-        return orNone;
-    return FlagsConfirmSize(records) ? orConfirmed : orDenied;
-}
-
-bool LookAtTableBytes(const TDbfHeader& header, std::int64_t fileSize, const unsigned char* headerBytes,
-                      std::size_t available, const TTableReader& reader, TEvidence& evidence, bool endOnly)
-{
-    evidence = TEvidence();
-    evidence.Fields = FindFieldList(headerBytes, available, header.HeaderSize);
-    evidence.HeaderFit = HeaderSizeFits(evidence.Fields, headerBytes, available, header.HeaderSize, header.RecordSize);
-    evidence.Records = JudgeRecords(header, fileSize, evidence.Fields, reader, endOnly);
-    if (!evidence.Records.Read || endOnly)
-        return evidence.Records.Read;
-    evidence.Other = LookAtOtherReading(header, fileSize, evidence, reader);
-    return true;
-}
 
 bool SameEnd(const TJudgement& checked, const TJudgement& again)
 {

@@ -18,15 +18,6 @@ struct TEvidence {
     TOtherReading Other = orNone;   // where the record size is one of two readings
 };
 
-// Everything the table's bytes say beyond its first 12: the field list in
-// headerBytes (the file from offset 0, as far as a list may reach), the fit
-// of both sizes, the judge's reading of the records through reader, and
-// where the record size is one of two readings, what the flags say of the
-// other. Read: false where a read failed.
-// endOnly: as JudgeRecords.
-bool LookAtTableBytes(const TDbfHeader& header, std::int64_t fileSize, const unsigned char* headerBytes,
-                      std::size_t available, const TTableReader& reader, TEvidence& evidence, bool endOnly = false);
-
 // The one rule by which a later look at the table's end (after a question,
 // before a cut) must agree with the check's: the same records kept, the
 // same end mark to write, the same refusal.

@@ -5,7 +5,9 @@
 // blocks judged: zeros are lost data only where this table's records never hold
 // zeros (writers that pad text with NULs, or write an empty number as NULs,
 // hold zeros there as values), and a flag of 0x00 is out of place only where
-// the table's records are not flagged so.
+// the table's records are not flagged so. Both are learned here, from every
+// record, not taken from the check's model, which learned from fewer and
+// asks of zeros only at a value's end.
 #include "Scan.h"
 
 #include "Verdict.h"
@@ -384,13 +386,13 @@ std::int64_t ScannedSlots(const TDbfHeader& header, std::int64_t fileSize)
     return std::min(VouchedSlots(header), WholeSlots(header, fileSize));
 }
 
-TScanResult ScanRecords(const TDbfHeader& header, const TFieldList& fields, const TTableReader& reader,
+TScanResult ScanRecords(const TDbfHeader& header, const TRecordModel& model, const TTableReader& reader,
                         std::int64_t slots, TScanProgress progress)
 {
     TScanResult result;
     if (header.RecordSize < 2 || slots <= 0)
         return result;
-    TScan scan(header, fields, slots);
+    TScan scan(header, model.Fields, slots);
     FindUnits(scan);
     // Only blocks of zeros need to know where else the records hold zeros:
     // most tables have none, and are read once.
@@ -398,7 +400,9 @@ TScanResult ScanRecords(const TDbfHeader& header, const TFieldList& fields, cons
         result.Read = false;
         return result;
     }
-    bool zeroConvention = scan.ZeroFlagsSeen > scan.BlankFlags;
+    // The scan's own rule of the flag convention, over every slot it read,
+    // not the judge's first slot (Model.h).
+    bool zeroConvention = ZeroFlagsByMajority(scan.BlankFlags, scan.ZeroFlagsSeen);
     std::vector<TScanRun> misplaced = scan.Misplaced.Runs;
     std::int64_t leftOut = scan.Misplaced.LeftOut;
     if (!zeroConvention) {

@@ -2,11 +2,12 @@
 // and the records a crash damaged inside the table are named: those a lost
 // page or sector left as zeros, and those that are not where the header's
 // sizes put them. Nothing here mends anything; it only tells. Pure: the
-// header, the field list and a reader in, the findings out.
+// header, the record model the check learned (its field list) and a reader
+// in, the findings out.
 #pragma once
 
 #include "DbfHeader.h"
-#include "Fields.h"
+#include "Model.h"
 #include "TableReader.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ typedef void (*TScanProgress)(std::int64_t done, std::int64_t total);
 // Reads the first `slots` record slots (those the count vouches for and the
 // file holds whole, fewer where the check keeps fewer) in large reads, each
 // byte once; twice where blocks of zeros must be judged.
-TScanResult ScanRecords(const TDbfHeader& header, const TFieldList& fields, const TTableReader& reader,
+TScanResult ScanRecords(const TDbfHeader& header, const TRecordModel& model, const TTableReader& reader,
                         std::int64_t slots, TScanProgress progress = nullptr);
 
 // The slots a scan reads: those the count vouches for, as far as the file

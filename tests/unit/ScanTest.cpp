@@ -43,7 +43,7 @@ static TDbfHeader Table(int count, int size, char flag = ' ')
 
 static std::string Runs(const TDbfHeader& header)
 {
-    TScanResult scan = ScanRecords(header, TFieldList(), Reader, ScannedSlots(header, Bytes.size()));
+    TScanResult scan = ScanRecords(header, ModelOfFields(TFieldList()), Reader, ScannedSlots(header, Bytes.size()));
     EXPECT_TRUE(scan.Read);
     std::string text;
     for (const TScanRun& run : scan.Runs)
@@ -103,7 +103,7 @@ TEST(Scan, ReadsAreLargeButBoundedAndAFailedOneIsNoVerdict)
     EXPECT_LE(LargestReadSeen, LargestRead + 100);
     EXPECT_GE(LargestReadSeen, 64 * 1024);
     FailReads = true;
-    EXPECT_FALSE(ScanRecords(header, TFieldList(), Reader, 40000).Read);
+    EXPECT_FALSE(ScanRecords(header, ModelOfFields(TFieldList()), Reader, 40000).Read);
     FailReads = false;
 }
 
@@ -113,14 +113,14 @@ TEST(Scan, RunsBeyondTheCapAreCounted)
     TDbfHeader header = Table(40000, 4);
     for (int i = 0; i < 40000; i += 20)
         Bytes[32 + i * 4] = 'X';
-    TScanResult scan = ScanRecords(header, TFieldList(), Reader, 40000);
+    TScanResult scan = ScanRecords(header, ModelOfFields(TFieldList()), Reader, 40000);
     EXPECT_EQ(scan.Runs.size(), MostScanRuns);
     EXPECT_EQ(scan.RunsLeftOut, 2000 - std::int64_t(MostScanRuns));
     EXPECT_EQ(ScanRunText(scan.Runs[1]), "record 21: not where the header's sizes put it (no deletion flag)");
     // Closer together, they are one run.
     for (int i = 0; i < 40000; i += 10)
         Bytes[32 + i * 4] = 'X';
-    scan = ScanRecords(header, TFieldList(), Reader, 40000);
+    scan = ScanRecords(header, ModelOfFields(TFieldList()), Reader, 40000);
     ASSERT_EQ(scan.Runs.size(), 1u);
     EXPECT_EQ(ScanRunText(scan.Runs[0]), "records 1 to 39991: not where the header's sizes put them (no deletion flag)");
 }

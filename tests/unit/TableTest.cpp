@@ -435,7 +435,7 @@ TEST(Fields, RecordSizesHeldAgainstTheFields)
         EXPECT_EQ(RecordSizeFits(c.List, c.RecordSize), c.Fit) << c.Case;
 }
 
-TEST(Fields, ZerosAreValuesOnlyWithBinaryNumberFields)
+TEST(Model, ZerosAreNumbersOnlyWithBinaryNumberFields)
 {
     const struct { std::string Header; bool Values; } Cases[] = {
         {Descriptors({{'C', 20, 0}, {'N', 5, 2}}, 0), false},
@@ -446,5 +446,74 @@ TEST(Fields, ZerosAreValuesOnlyWithBinaryNumberFields)
         {Descriptors({{'I', 4, 0}}, 0).substr(0, 64), false},   // no list
     };
     for (const auto& c : Cases)
-        EXPECT_EQ(FindFieldList(Unsigned(c.Header), c.Header.size(), 300).ZerosAreValues, c.Values) << c.Header[43];
+        EXPECT_EQ(ModelOfFields(FindFieldList(Unsigned(c.Header), c.Header.size(), 300)).ZerosAreNumbers, c.Values)
+            << c.Header[43];
+}
+
+// The three questions of a field's type, as the model answers them: they
+// differ on purpose (datetimes, blobs, null flags, memo numbers).
+TEST(Model, WhatEachFieldsTypeSays)
+{
+    const struct { char Type; std::uint32_t Length; bool BinaryType, Character, ZerosAreNumbers, ZerosMayBeRecord; } Cases[] = {
+        {'C', 10, false, true, false, false},
+        {'C', 0, false, false, false, false},
+        {'V', 10, false, false, false, false},
+        {'N', 5, false, false, false, false},
+        {'I', 4, true, false, true, true},
+        {'T', 8, true, false, false, true},
+        {'0', 1, true, false, false, true},
+        {'W', 10, true, false, false, true},
+        {'B', 8, true, false, true, true},
+        {'B', 10, false, false, true, false},   // a dBASE III memo number: text, yet zeros are the number 0
+        {'M', 4, true, false, false, true},
+    };
+    for (const auto& c : Cases) {
+        TFieldList fields = TFieldList();
+        fields.Found = true;
+        fields.All.push_back(TFormField{1, 1, c.Length, c.Type, "F"});
+        TRecordModel model = ModelOfFields(fields);
+        ASSERT_EQ(model.Columns.size(), 2u) << c.Type;
+        EXPECT_EQ(model.Columns[0].BinaryType, c.BinaryType) << c.Type << c.Length;
+        EXPECT_EQ(model.Columns[0].Character, c.Character) << c.Type << c.Length;
+        EXPECT_EQ(model.ZerosAreNumbers, c.ZerosAreNumbers) << c.Type << c.Length;
+        EXPECT_EQ(model.ZerosMayBeRecord, c.ZerosMayBeRecord) << c.Type << c.Length;
+        EXPECT_FALSE(model.Columns[1].BinaryType);
+    }
+    EXPECT_FALSE(ModelOfFields(TFieldList()).ZerosMayBeRecord);
+}
+
+// The rules of the flag convention part where a table mixes flags.
+TEST(Model, FlagConventionRules)
+{
+    const struct { std::int64_t Real, Zeros; TFlagKind ByCounts; bool ZerosByMajority; } Cases[] = {
+        {0, 0, fkNone, false}, {3, 0, fkReal, false}, {0, 3, fkZero, true},
+        {2, 5, fkReal, true},   // counts put real flags first; the majority is zeros
+        {4, 4, fkReal, false},
+    };
+    for (const auto& c : Cases) {
+        EXPECT_EQ(FlagByCounts(c.Real, c.Zeros), c.ByCounts) << c.Real << "/" << c.Zeros;
+        EXPECT_EQ(ZeroFlagsByMajority(c.Real, c.Zeros), c.ZerosByMajority) << c.Real << "/" << c.Zeros;
+    }
+    EXPECT_EQ(FlagKind(' '), fkReal);
+    EXPECT_EQ(FlagKind('*'), fkReal);
+    EXPECT_EQ(FlagKind(0x00), fkZero);
+    EXPECT_EQ(FlagKind(0x1A), fkOther);
+}
+
+// The judge's convention is its first slot's; the model it hands to a later
+// look at the end takes the convention the counts give.
+TEST(Model, TheJudgeHandsOnTheConventionByCounts)
+{
+    Bytes = std::string(32, 'H') + std::string("\0RECAORD", 8) + " RECBORD" + " RECCORD" + "\x1a";
+    Length = HoleFrom = Bytes.size();
+    TJudgement judged = JudgeRecords(Make(3, 32, 8), Length, TFieldList(), Reader);
+    ASSERT_TRUE(judged.Read);
+    EXPECT_EQ(judged.Model.Flag, fkZero);
+    EXPECT_EQ(judged.Flags.FirstOtherFlag, 1);
+    EXPECT_EQ(judged.EndModel.Flag, fkReal);
+    Bytes = Records(3) + "\x1a";
+    Length = HoleFrom = Bytes.size();
+    judged = JudgeRecords(Make(3, 32, 8), Length, TFieldList(), Reader);
+    EXPECT_EQ(judged.Model.Flag, fkReal);
+    EXPECT_EQ(judged.EndModel.Flag, fkReal);
 }
