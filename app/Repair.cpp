@@ -150,19 +150,19 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
     return "";
 }
 
-// The notice comes while the table is still open and locked, so that nothing
-// else writes to it before the user has read what state it was left in.
-static void FailOpen(TTableRun& run, TTable& table, const char* message)
+// The notice comes while the table is still open and locked: it is closed
+// only when its scope ends, after the notice, so that nothing else writes
+// to it before the user has read what state it was left in.
+static void FailOpen(TTableRun& run, const char* message)
 {
     ReportMessage(run, message, dkError);
-    CloseTable(table);
 }
 
-static void Changed(TTableRun& run, TTable& table)
+static void Changed(TTableRun& run)
 {
     run.Result.Outcome = ocNotCorrected;
     run.Result.NotCorrected = ncChanged;
-    FailOpen(run, table, "File changed since the check, nothing corrected");
+    FailOpen(run, "File changed since the check, nothing corrected");
 }
 
 // After a question the file under the table's name must be the one checked,
@@ -176,10 +176,10 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
         state = LookBeforeCut(table);
     if (state == tsFailed) {
         run.Result.Outcome = ocNotOpened;
-        TellWhy(run, "read", table.Path, OsErrorText());
-        FailOpen(run, table, "File read error");
+        TellWhy(run, "read", table.Path, TableErrorText(table));
+        FailOpen(run, "File read error");
     } else if (state == tsChanged) {
-        Changed(run, table);
+        Changed(run);
     }
     return state == tsSame;
 }
@@ -188,7 +188,8 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
 // could not be opened again as the same file.
 static bool AskAndReopen(TTableRun& run, TTable& table)
 {
-    CloseTable(table);
+    // Nobody else may have to wait for the user's answer.
+    GiveBack(table);
     // With a pager on the same terminal, Enter or Space meant for it must
     // not answer Yes.
     TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
@@ -209,13 +210,13 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         return true;
     if (reopened == tsFailed) {
         // An open that succeeded without its lock has no system error to tell.
-        std::string why = OsOpenFailure();
-        CloseTable(table);
+        const std::string& why = table.OpenFailure;
+        GiveBack(table);
         run.Result.Outcome = ocNotOpened;
         TellWhy(run, "open", table.Path, why.empty() ? "it cannot be locked any more" : why);
         ReportMessage(run, "Cannot open file", dkError);
     } else {
-        Changed(run, table);
+        Changed(run);
     }
     return false;
 }
@@ -225,14 +226,14 @@ void RepairHeader(TTableRun& run, TTable& table)
     TTableResult& result = run.Result;
     const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
-        CloseTable(table);
+        GiveBack(table);
         result.Outcome = ocRefused;
         result.Refusal = RefusalText(plan.Refusal, table.Header);
         ReportMessage(run, result.Refusal, dkError, table.Path);
         return;
     }
     if (run.Options.CheckOnly) {
-        CloseTable(table);
+        GiveBack(table);
         OnlyChecked(run);
         return;
     }
@@ -253,21 +254,21 @@ void RepairHeader(TTableRun& run, TTable& table)
     header.RecordCount = plan.NewCount;
     unsigned char bytes[DbfHeaderBytes];
     EncodeHeader(header, bytes);
-    if (!OsWriteTable(table.File, 0, bytes, sizeof bytes) || !OsWriteTable(table.File, plan.MarkerOffset, &EndMark, 1)) {
-        FailOpen(run, table, "File write error");
+    TOsFile* file = table.File.Get();
+    if (!OsWriteTable(file, 0, bytes, sizeof bytes) || !OsWriteTable(file, plan.MarkerOffset, &EndMark, 1)) {
+        FailOpen(run, "File write error");
         return;
     }
-    if (!OsSetTableLength(table.File, plan.MarkerOffset + 1)) {
-        FailOpen(run, table, "Truncate error");
+    if (!OsSetTableLength(file, plan.MarkerOffset + 1)) {
+        FailOpen(run, "Truncate error");
         return;
     }
-    if (!OsSyncTable(table.File)) {
-        FailOpen(run, table, "File write error");
+    if (!OsSyncTable(file)) {
+        FailOpen(run, "File write error");
         return;
     }
-    // A close that fails after a good flush may still have lost data on some
-    // file systems (NFS reports write-back errors here): no "Ok" then either.
-    if (!CloseTable(table)) {
+    // No "Ok" where the close failed either.
+    if (!CloseWritten(table)) {
         ReportMessage(run, "File write error", dkError);
         return;
     }

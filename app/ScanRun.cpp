@@ -52,7 +52,7 @@ static bool FieldsOf(const TTable& table, TFieldList& fields)
         return true;
     }
     std::vector<unsigned char> bytes(wanted);
-    long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
+    long got = OsReadTable(table.File.Get(), 0, bytes.data(), bytes.size());
     if (got < 0)
         return false;
     fields = FindFieldList(bytes.data(), static_cast<std::size_t>(got), table.Header.HeaderSize);
@@ -63,7 +63,7 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
 {
     if (!run.Options.ScanAsked)
         return true;
-    const TTableReader Reader = OsTableReader(table.File);
+    const TTableReader Reader = OsTableReader(table.File.Get());
     const TDbfHeader& header = table.Header;
     TTableResult& result = run.Result;
     std::int64_t slots = ScannedSlots(header, table.Size);
@@ -84,9 +84,9 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
         return true;
     }
     result.Scan = TScanResult();
-    // Asked before the close, which may set the system's error anew.
-    TellWhy(run, "read", table.Path, OsErrorText());
-    CloseTable(table);
+    TellWhy(run, "read", table.Path, TableErrorText(table));
+    // The lock goes back before the notice, whose dialog may wait.
+    GiveBack(table);
     Out(FactsLines(table.ShownOut, header, table.Size));
     result.Outcome = ocNotOpened;
     ReportMessage(run, "File read error", dkError);

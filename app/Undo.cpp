@@ -89,11 +89,11 @@ TKept WriteUndo(TOsFile* table, TOsFile* undo, const TUndoFacts& facts)
 
 } // namespace
 
-static bool Refuse(TTableRun& run, TTable& table, TTableOutcome outcome, const std::string& text)
+// The table stays open and locked until its scope ends, after the notice.
+static bool Refuse(TTableRun& run, TTableOutcome outcome, const std::string& text)
 {
     run.Result.Outcome = outcome;
     ReportMessage(run, text, dkError);
-    CloseTable(table);
     return false;
 }
 
@@ -114,46 +114,50 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     after.RecordCount = plan.NewCount;
     EncodeHeader(after, facts.HeaderAfter);
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
-    if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
-        TellWhy(run, "read", table.Path, OsErrorText());
-        return Refuse(run, table, ocNotOpened, "File read error");
+    TOsFile* file = table.File.Get();
+    if (facts.HadByteUnderMark && OsReadTable(file, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
+        TellWhy(run, "read", table.Path, TableErrorText(table));
+        return Refuse(run, ocNotOpened, "File read error");
     }
-    std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
+    std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path, reason;
     TNewFile created = nfExists;
-    TOsFile* undo = nullptr;
+    TOsHandle undo;
     // The name that failed is the one named: a name one byte too long for
     // the folder fails at its second number, not at the first name.
     for (int n = 1; n <= MostUndoNames && created == nfExists; n++) {
         name = UndoFileName(facts.TableName, n);
         path = folder + name;
-        created = OsCreateUndoFile(table.File, path, undo);
+        created = OsCreateUndoFile(file, path, undo, reason);
     }
-    std::string reason;
     TKept kept = kpNotWritten;
-    if (created != nfCreated) {
-        reason = OsErrorText();
-    } else {
-        kept = WriteUndo(table.File, undo, facts);
+    if (created == nfCreated) {
+        kept = WriteUndo(file, undo.Get(), facts);
         if (kept == kpNotRead)
-            reason = OsErrorText();
-        if (kept == kpKept && (!OsSyncUndoFile(undo) || !OsCloseUndoFile(undo) || !OsSyncFolder(folder)))
+            reason = TableErrorText(table);
+        if (kept == kpKept && (!OsSyncUndoFile(undo.Get()) || !undo.Close()))
             kept = kpNotWritten;
         if (kept == kpNotWritten)
-            reason = OsErrorText();
+            reason = OsErrorText(undo.Get());
+        // Its name too must be on the disk before the table changes.
+        if (kept == kpKept && !OsSyncFolder(folder)) {
+            kept = kpNotWritten;
+            reason = OsPathErrorText();
+        }
+        // Closed before its name goes: Windows removes no open file.
         if (kept != kpKept) {
-            OsCloseUndoFile(undo);
+            undo.Close();
             OsRemoveFile(path);
         }
     }
     if (kept == kpNotRead) {
         TellWhy(run, "read", table.Path, reason);
-        return Refuse(run, table, ocNotOpened, "File read error");
+        return Refuse(run, ocNotOpened, "File read error");
     }
     if (kept == kpNotWritten) {
         const char* words = "Cannot correct: the undo file %0 could not be written (%5)";
         // The JSON line is UTF-8 whatever code page the console text uses.
         run.Result.Refusal = Say(words, {name, {}, reason});
-        return Refuse(run, table, ocRefused,
+        return Refuse(run, ocRefused,
                       Say(words, {ShownFileName(OsNameForOutput(path), OsPathSeparators()), {}, reason}));
     }
     run.Result.UndoKept = name;

@@ -101,7 +101,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     Out("  Undo file : " + OsNameForOutput(undoPath) + " .. ");
     std::vector<unsigned char> bytes;
     if (!OsReadWholeFile(undoPath, bytes, LargestUndoFile)) {
-        std::string reason = OsErrorText();
+        std::string reason = OsPathErrorText();
         run.Result.Outcome = ocNotOpened;
         Out("  Cannot open file " + OsNameForOutput(undoPath) + LineEnd);
         SayWhy("cannot open", undoPath, reason);
@@ -134,7 +134,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     TTable table;
     if (!OpenTable(table, tablePath, false, true)) {
         Notice(run, ocNotOpened, "Cannot open file");
-        SayWhy("cannot open", tablePath, OsOpenFailure());
+        SayWhy("cannot open", tablePath, table.OpenFailure);
         return;
     }
     std::string words;
@@ -145,17 +145,18 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
         words = "Cannot undo: the table cannot be written";
     else if (table.Access == taNoLock)
         words = "Cannot undo: the table cannot be locked here";
-    else if (!OsTableLength(table.File, length))
+    else if (!OsTableLength(table.File.Get(), length))
         fit.Kind = umReadFailed;
     else
-        fit = FitUndoToTable(facts, runs, table.Identity, length, OsTableReader(table.File));
+        fit = FitUndoToTable(facts, runs, table.Identity, length, OsTableReader(table.File.Get()));
     if (fit.Kind == umLength)
         words = Say("Cannot undo: the table is %1 bytes long; the correction left it %2 bytes long",
                     {"", {fit.Length, facts.LengthAfter}, ""});
     else if (words.empty())
         words = WordsFor(fit);
     if (fit.Kind != umNone) {
-        CloseTable(table);
+        // The lock goes back before the notice, whose dialog may wait.
+        GiveBack(table);
         Notice(run, fit.Kind == umReadFailed ? ocNotOpened : ocRefused, words);
         return;
     }
@@ -163,16 +164,16 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     run.Result.Change = tcStarted;
     run.Result.Outcome = ocWriteFailed;
     const char* failure = nullptr;
-    if (!WriteBack(table.File, facts, runs, failure)) {
-        std::string reason = OsErrorText();
+    // Where a write failed, the notice is read with the table still locked:
+    // it is closed when its scope ends, after the notice.
+    if (!WriteBack(table.File.Get(), facts, runs, failure)) {
         ReportMessage(run, failure, dkError);
-        SayWhy("cannot write", tablePath, reason,
+        SayWhy("cannot write", tablePath, TableErrorText(table),
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
-        CloseTable(table);
         return;
     }
-    if (!CloseTable(table)) {
-        std::string reason = OsErrorText();
+    if (!CloseWritten(table)) {
+        std::string reason = TableErrorText(table);
         ReportMessage(run, "File write error", dkError);
         SayWhy("cannot write", tablePath, reason,
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
@@ -185,7 +186,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     // over the table as it now stands, which it accepts and leaves as it is.
     // So the folder's flush after the removal may fail without harm.
     if (!OsRemoveFile(undoPath))
-        Out(NoticeLine(Say("Note: %0 could not be removed (%5)", {shownUndo, {}, OsErrorText()})));
+        Out(NoticeLine(Say("Note: %0 could not be removed (%5)", {shownUndo, {}, OsPathErrorText()})));
     else
         OsSyncFolder(FolderOfPath(undoPath, separators));
     Out(LineEnd);
