@@ -182,22 +182,22 @@ TTableOpen OsOpenTable(TOsHandle& table, std::string& failure, const std::string
 {
     failure.clear();
     table.Take(nullptr);
-    auto OpenFailed = [&failure](const std::string& why) {
+    auto openFailed = [&failure](const std::string& why) {
         failure = why;
         return toFailed;
     };
     TTableOpen faulted;
     if (OsOpenFaulted(forWriting, faulted))
-        return faulted == toFailed ? OpenFailed(std::strerror(EIO)) : faulted;
+        return faulted == toFailed ? openFailed(std::strerror(EIO)) : faulted;
     // The type first, by the path: opening a device can act on it (a tape
     // rewinds when it is closed), and a FIFO's open wakes its other end.
     struct stat named;
     if ((noLinks ? lstat(path.c_str(), &named) : stat(path.c_str(), &named)) != 0)
-        return OpenFailed(std::strerror(errno));
+        return openFailed(std::strerror(errno));
     if (S_ISLNK(named.st_mode))
-        return OpenFailed("a symbolic link, not the table itself");
+        return openFailed("a symbolic link, not the table itself");
     if (!S_ISREG(named.st_mode))
-        return OpenFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return openFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     // A table whose mode lets nobody write it was made read-only on purpose;
     // root's open would succeed all the same, so the mode decides here.
     if (forWriting && (named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
@@ -218,7 +218,7 @@ TTableOpen OsOpenTable(TOsHandle& table, std::string& failure, const std::string
     if (keepOthersOut && !locked && errno != ENOLCK) {
         int error = errno;
         close(fd);
-        return OpenFailed(std::string("locked by another program (") + std::strerror(error) + ")");
+        return openFailed(std::string("locked by another program (") + std::strerror(error) + ")");
     }
     // The same file that the path named a moment ago, not one put in its
     // place; and, the lock held, its length as no cooperating writer changes it.
@@ -227,7 +227,7 @@ TTableOpen OsOpenTable(TOsHandle& table, std::string& failure, const std::string
         file->OpenStat.st_dev != named.st_dev || file->OpenStat.st_ino != named.st_ino) {
         close(fd);
         delete file;
-        return OpenFailed("replaced by another file while it was opened");
+        return openFailed("replaced by another file while it was opened");
     }
     file->Fd = fd;
     file->LengthFresh = true;
@@ -426,30 +426,30 @@ static bool GiveTablesOwner(int fd, const struct stat& table)
 TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsHandle& undo, std::string& failure)
 {
     undo.Take(nullptr);
-    auto NotCreated = [&failure](TNewFile result) {
+    auto notCreated = [&failure](TNewFile result) {
         failure = std::strerror(errno);
         return result;
     };
     TFault fault = OsFaultAt("create");
     if (fault != fNone) {
         errno = fault == fDenied ? EACCES : EIO;
-        return NotCreated(nfFailed);
+        return notCreated(nfFailed);
     }
     struct stat info;
     if (!table || fstat(table->Fd, &info) != 0)
-        return NotCreated(nfFailed);
+        return notCreated(nfFailed);
     // O_EXCL: a file, or a link, already under the name is never followed or
     // replaced. Nobody but this run may read it until it has the table's
     // owner and permissions.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
-        return NotCreated(errno == EEXIST ? nfExists : nfFailed);
+        return notCreated(errno == EEXIST ? nfExists : nfFailed);
     if (!GiveTablesOwner(fd, info)) {
         int error = errno;
         close(fd);
         unlink(path.c_str());
         errno = error;
-        return NotCreated(nfFailed);
+        return notCreated(nfFailed);
     }
     TOsFile* file = new TOsFile;
     file->Fd = fd;
@@ -570,7 +570,7 @@ bool OsSyncFolder(const std::string& folder)
 
 std::string OsErrorText(const TOsFile* file)
 {
-    return std::strerror(file ? file->Error : errno);
+    return std::strerror(file ? file->Error : 0);
 }
 
 std::string OsPathErrorText()
