@@ -14,9 +14,9 @@
 
 static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
 {
-    // Asked before the close, which may set the system's error anew.
-    std::string why = OsErrorText();
-    CloseTable(table);
+    // The lock goes back before the notice, whose dialog may wait.
+    std::string why = TableErrorText(table);
+    GiveBack(table);
     Out(ReportOf(run.Result, true));
     TProblem problem = failure == lfChanged ? pbChanged : pbReadError;
     run.Result.Outcome = Problem(problem).Outcome;
@@ -29,7 +29,7 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
 
 static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
 {
-    CloseTable(table);
+    GiveBack(table);
     TTableResult& result = run.Result;
     result.Judged = true;
     result.Verdict = verdict;
@@ -74,7 +74,7 @@ void CheckTable(TTableRun& run, TTable& table)
         return;
     }
     if (assessed.Sound) {
-        CloseTable(table);
+        GiveBack(table);
         run.Result.Outcome = Problem(pbSound).Outcome;
         ReportFindings(run, assessed.Verdict, "");
         EndWithFindings(run);

@@ -7,5 +7,6 @@
 #include "TableFile.h"
 
 // Entered with the table's header and size from the first read and the table
-// still open; it is closed on every way out.
+// still open; it is given back before anything that may wait on the user,
+// and closed at the latest when the table's scope ends.
 void CheckTable(TTableRun& run, TTable& table);

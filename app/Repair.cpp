@@ -110,19 +110,19 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
     return "";
 }
 
-// The notice comes while the table is still open and locked, so that nothing
-// else writes to it before the user has read what state it was left in.
-static void FailOpen(TTableRun& run, TTable& table, TProblem problem)
+// The notice comes while the table is still open and locked: it is closed
+// only when its scope ends, after the notice, so that nothing else writes
+// to it before the user has read what state it was left in.
+static void FailOpen(TTableRun& run, TProblem problem)
 {
     ReportMessage(run, problem);
-    CloseTable(table);
 }
 
-static void Changed(TTableRun& run, TTable& table)
+static void Changed(TTableRun& run)
 {
     run.Result.Outcome = Problem(pbChanged).Outcome;
     run.Result.NotCorrected = ncChanged;
-    FailOpen(run, table, pbChanged);
+    FailOpen(run, pbChanged);
 }
 
 // After a question the file under the table's name must be the one checked,
@@ -136,10 +136,10 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
         state = LookBeforeCut(table);
     if (state == tsFailed) {
         run.Result.Outcome = Problem(pbReadError).Outcome;
-        TellWhy(run, "read", OsErrorText());
-        FailOpen(run, table, pbReadError);
+        TellWhy(run, "read", TableErrorText(table));
+        FailOpen(run, pbReadError);
     } else if (state == tsChanged) {
-        Changed(run, table);
+        Changed(run);
     }
     return state == tsSame;
 }
@@ -148,7 +148,8 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
 // could not be opened again as the same file.
 static bool AskAndReopen(TTableRun& run, TTable& table)
 {
-    CloseTable(table);
+    // Nobody else may have to wait for the user's answer.
+    GiveBack(table);
     // With a pager on the same terminal, Enter or Space meant for it must
     // not answer Yes.
     TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
@@ -170,13 +171,13 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         return true;
     if (reopened == tsFailed) {
         // An open that succeeded without its lock has no system error to tell.
-        std::string why = OsOpenFailure();
-        CloseTable(table);
+        const std::string& why = table.OpenFailure;
+        GiveBack(table);
         run.Result.Outcome = Problem(pbCannotOpen).Outcome;
         TellWhy(run, "open", why.empty() ? "it cannot be locked any more" : why);
         ReportMessage(run, pbCannotOpen);
     } else {
-        Changed(run, table);
+        Changed(run);
     }
     return false;
 }
@@ -186,12 +187,12 @@ void RepairHeader(TTableRun& run, TTable& table)
     TTableResult& result = run.Result;
     const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
-        CloseTable(table);
+        GiveBack(table);
         result.Refusal = ReportMessage(run, RefusalProblem(plan.Refusal), RefusalFacts(plan.Refusal, table.Header));
         return;
     }
     if (run.Options.CheckOnly) {
-        CloseTable(table);
+        GiveBack(table);
         OnlyChecked(run);
         return;
     }
@@ -212,21 +213,22 @@ void RepairHeader(TTableRun& run, TTable& table)
     header.RecordCount = plan.NewCount;
     unsigned char bytes[DbfHeaderBytes];
     EncodeHeader(header, bytes);
-    if (!OsWriteTable(table.File, 0, bytes, sizeof bytes) || !OsWriteTable(table.File, plan.MarkerOffset, &EndMark, 1)) {
-        FailOpen(run, table, pbWriteError);
+    TOsFile* file = table.File.Get();
+    if (!OsWriteTable(file, 0, bytes, sizeof bytes) || !OsWriteTable(file, plan.MarkerOffset, &EndMark, 1)) {
+        FailOpen(run, pbWriteError);
         return;
     }
-    if (!OsSetTableLength(table.File, plan.MarkerOffset + 1)) {
-        FailOpen(run, table, pbTruncateError);
+    if (!OsSetTableLength(file, plan.MarkerOffset + 1)) {
+        FailOpen(run, pbTruncateError);
         return;
     }
-    if (!OsSyncTable(table.File)) {
-        FailOpen(run, table, pbWriteError);
+    if (!OsSyncTable(file)) {
+        FailOpen(run, pbWriteError);
         return;
     }
     // A close that fails after a good flush may still have lost data on some
     // file systems (NFS reports write-back errors here): no "Ok" then either.
-    if (!CloseTable(table)) {
+    if (!CloseWritten(table)) {
         ReportMessage(run, pbWriteError);
         return;
     }

@@ -18,6 +18,8 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 // finished, rows a PACK left behind; empty where there are none.
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header);
 
-// table: open, as the check left it, its plan in its assessment; closed
-// before a question and always on the way out.
+// table: open, as the check left it, its plan in its assessment; given back
+// before a question, and before a notice where nothing was written; a notice
+// of a write that failed is read with the table still locked, until the
+// table's scope ends.
 void RepairHeader(TTableRun& run, TTable& table);

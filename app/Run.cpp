@@ -55,7 +55,7 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
             OutError(std::string(OsBuildNames().Command) + ": no file matches " + shownPath +
                      OsBuildNames().TextLineEnd);
         } else
-            TellWhy(run, "open", OsOpenFailure());
+            TellWhy(run, "open", table.OpenFailure);
         return false;
     }
     std::int64_t length = 0;
@@ -63,21 +63,21 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
     // describes one file at one moment. Only reading so far: a failed close
     // cannot hurt the table. The header and as far as a field list may reach
     // come in one read: a table of 64 KiB or less whole.
-    bool measured = OsTableLength(table.File, length);
+    bool measured = OsTableLength(table.File.Get(), length);
     std::vector<unsigned char> bytes(measured && length > DbfHeaderBytes ? PrefixBytes(length) : DbfHeaderBytes);
-    long got = measured ? OsReadTable(table.File, 0, bytes.data(), bytes.size()) : -1;
+    long got = measured ? OsReadTable(table.File.Get(), 0, bytes.data(), bytes.size()) : -1;
     // A sector past the first 12 bytes that cannot be read still leaves the
     // report's facts: the look that needs the rest says why it stopped.
     if (got < 0 && measured && bytes.size() > DbfHeaderBytes) {
         bytes.resize(DbfHeaderBytes);
-        got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
+        got = OsReadTable(table.File.Get(), 0, bytes.data(), bytes.size());
     }
     if (!measured || got < DbfHeaderBytes) {
-        // Asked before the close, which may set the system's error anew.
         std::string why = got >= 0 && got < DbfHeaderBytes
                               ? "the file is " + std::to_string(got) + " bytes long, too short for a table's header"
-                              : OsErrorText();
-        CloseTable(table);
+                              : TableErrorText(table);
+        // Given back before the console hears of it: a write to a pager may wait.
+        GiveBack(table);
         result.Outcome = Problem(pbHeaderUnread).Outcome;
         Out(NoticeLine(Problem(pbHeaderUnread).Words));
         TellWhy(run, "read", why);

@@ -41,7 +41,7 @@ static void EndProgress()
 static bool ModelOf(const TTable& table, TRecordModel& model)
 {
     std::vector<unsigned char> bytes(PrefixBytes(table.Size));
-    long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
+    long got = OsReadTable(table.File.Get(), 0, bytes.data(), bytes.size());
     if (got < 0)
         return false;
     model = ModelOfStart(bytes.data(), static_cast<std::size_t>(got), table.Header.HeaderSize);
@@ -52,7 +52,7 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
 {
     if (!run.Options.ScanAsked)
         return true;
-    const TTableReader Reader = OsTableReader(table.File);
+    const TTableReader Reader = OsTableReader(table.File.Get());
     const TDbfHeader& header = table.Header;
     TTableResult& result = run.Result;
     std::int64_t slots = ScannedSlots(header, table.Size);
@@ -74,9 +74,9 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
         return true;
     }
     result.Scan = TScanResult();
-    // Asked before the close, which may set the system's error anew.
-    TellWhy(run, "read", OsErrorText());
-    CloseTable(table);
+    TellWhy(run, "read", TableErrorText(table));
+    // The lock goes back before the notice, whose dialog may wait.
+    GiveBack(table);
     Out(ReportOf(result, true));
     ReportMessage(run, pbReadError);
     return false;

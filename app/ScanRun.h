@@ -11,7 +11,7 @@
 #include <string>
 
 // Scans the open table when asked, into the result. False when a read
-// failed: the table is closed, the report's first lines and "File read
+// failed: the table is given back, the report's first lines and "File read
 // error" are out, and the run of this table ends.
 bool ScanIfAsked(TTableRun& run, TTable& table);
 

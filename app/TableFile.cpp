@@ -18,43 +18,52 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLi
     table.ShownOut = ShownFileName(OsNameForOutput(path), OsPathSeparators());
     if (checkOnly) {
         table.Access = taCheckOnly;
-        table.Open = OsOpenTable(table.File, path, false, false, noLinks) == toOpened;
-        if (table.Open && !OsTableIdentity(table.File, table.Identity))
-            CloseTable(table);
-        return table.Open;
+        bool open = OsOpenTable(table.File, table.OpenFailure, path, false, false, noLinks) == toOpened;
+        if (open && !OsTableIdentity(table.File.Get(), table.Identity, table.OpenFailure)) {
+            GiveBack(table);
+            return false;
+        }
+        return open;
     }
-    TTableOpen opened = OsOpenTable(table.File, path, true, true, noLinks);
+    TTableOpen opened = OsOpenTable(table.File, table.OpenFailure, path, true, true, noLinks);
     table.Access = opened == toUnlocked ? taNoLock : taWrite;
     if (opened == toNotWritable) {
         table.Access = taReadOnly;
-        opened = OsOpenTable(table.File, path, false, true, noLinks);
+        opened = OsOpenTable(table.File, table.OpenFailure, path, false, true, noLinks);
     }
-    table.Open = opened == toOpened || opened == toUnlocked;
-    if (table.Open && !OsTableIdentity(table.File, table.Identity)) {
-        CloseTable(table);
+    bool open = opened == toOpened || opened == toUnlocked;
+    // No identity, no table: nothing could later tell it from another file.
+    if (open && !OsTableIdentity(table.File.Get(), table.Identity, table.OpenFailure)) {
+        GiveBack(table);
         return false;
     }
-    return table.Open;
+    return open;
 }
 
 TTableState ReopenTable(TTable& table)
 {
-    TTableOpen opened = OsOpenTable(table.File, table.Path, true);
-    table.Open = opened == toOpened || opened == toUnlocked;
+    TTableOpen opened = OsOpenTable(table.File, table.OpenFailure, table.Path, true);
     table.Access = opened == toOpened ? taWrite : taNoLock;
     // Locks gone since the check: nothing would keep others out now.
     TFileIdentity now = {};
-    if (opened != toOpened || !OsTableIdentity(table.File, now))
+    if (opened != toOpened || !OsTableIdentity(table.File.Get(), now, table.OpenFailure))
         return tsFailed;
     return MatchIdentity(now, table.Identity) == imSame ? tsSame : tsChanged;
 }
 
-bool CloseTable(TTable& table)
+void GiveBack(TTable& table)
 {
-    if (!table.Open)
-        return true;
-    table.Open = false;
-    return OsCloseTable(table.File);
+    table.File.Close();
+}
+
+bool CloseWritten(TTable& table)
+{
+    return table.File.Close();
+}
+
+std::string TableErrorText(const TTable& table)
+{
+    return OsErrorText(table.File.Get());
 }
 
 
@@ -73,12 +82,12 @@ std::size_t PrefixBytes(std::int64_t size)
 static TLookFailure ReadAgain(TTable& table, std::vector<unsigned char>& bytes, std::size_t count)
 {
     std::int64_t length = 0;
-    if (!OsTableLength(table.File, length))
+    if (!OsTableLength(table.File.Get(), length))
         return lfRead;
     if (length != table.Size)
         return lfChanged;
     bytes.assign(std::min(count, PrefixBytes(length)), 0);
-    long got = OsReadTable(table.File, 0, bytes.data(), bytes.size());
+    long got = OsReadTable(table.File.Get(), 0, bytes.data(), bytes.size());
     if (got < 0)
         return lfRead;
     unsigned char first[DbfHeaderBytes];
@@ -111,7 +120,7 @@ TTableAccessors TableAccessors(TTable& table)
     auto prefix = [](void* context, std::vector<unsigned char>& bytes) {
         return Prefix(*static_cast<TTable*>(context), bytes);
     };
-    return TTableAccessors{OsTableReader(table.File), prefix, &table};
+    return TTableAccessors{OsTableReader(table.File.Get()), prefix, &table};
 }
 
 TTableState AssessAgain(TTable& table)
@@ -143,10 +152,10 @@ TTableState LookBeforeCut(TTable& table)
     // File systems have reported holes over data not yet written back; after
     // a flush the system knows where the data is, and a hole of gigabytes is
     // the zeros it reads as, without reading it.
-    if (!OsSyncTable(table.File))
+    if (!OsSyncTable(table.File.Get()))
         return tsFailed;
     const TJudgement& checked = table.Assessment.Evidence.Records;
-    TJudgement again = JudgeEndAgain(table.Header, table.Size, checked, OsTableReader(table.File));
+    TJudgement again = JudgeEndAgain(table.Header, table.Size, checked, OsTableReader(table.File.Get()));
     if (!again.Read)
         return tsFailed;
     return SameEnd(checked, again) ? tsSame : tsChanged;

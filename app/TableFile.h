@@ -1,7 +1,8 @@
 // The table as the run opens and reads it. One value owns it from the first
-// open to the last close: its name, what it may be used for, the identity of
-// the file opened, and what was read from it. An open after the question must
-// find the same file, not whatever now stands under its name.
+// open to the last close: its name, what it may be used for, its open file,
+// the identity of the file opened, and what was read from it. An open after
+// the question must find the same file, not whatever now stands under its
+// name. The file is closed when the value goes, whichever way its scope ends.
 #pragma once
 
 #include "../platform/Platform.h"
@@ -17,18 +18,18 @@
 // correction would do is told.
 enum TTableAccess { taWrite, taReadOnly, taNoLock, taCheckOnly };
 
-struct TTable;
-// False: the close reported a failure.
-bool CloseTable(TTable& table);
-
 struct TTable {
     std::string Path;          // as named
     // Its file name, as the report names it, and as it goes to the console
     // (the console's own code page on Windows).
     std::string Shown, ShownOut;
     TTableAccess Access = taWrite;
-    bool Open = false;
-    TOsFile* File = nullptr;   // the platform's open file, while Open
+    // The platform's file, open from the open to GiveBack or the value's end;
+    // what the system said of its calls stays with it, closed too.
+    TOsHandle File;
+    // Why the last open (or the identity learned with it) failed, in the
+    // system's own words; "" where an open without a lock was all it got.
+    std::string OpenFailure;
     TFileIdentity Identity = {};
     // Its first 12 bytes as read, and its length, measured on the same open
     // file; kept in 64 bits so that tables of 2 GiB and more are judged by
@@ -47,10 +48,21 @@ struct TTable {
     TTable() = default;
     TTable(const TTable&) = delete;
     TTable& operator=(const TTable&) = delete;
-    // A run that ends at a failed console write leaves the table's scope with
-    // the table open: it is closed (its lock given back) on the way out.
-    ~TTable() { CloseTable(*this); }
 };
+
+// Done with a table this run has not written, before its part ends: its file
+// closed and its lock given back now, not when the table's scope ends,
+// because what comes next may wait on the user (a question, a dialog) or go on
+// to the next table, and nobody else should wait on us meanwhile. Nothing was
+// written, so whatever the close says changes nothing.
+void GiveBack(TTable& table);
+// Closes a table this run has written, after its flush. A close that fails
+// after a good flush may still have lost data on some file systems (NFS
+// reports write-back errors here), so its result decides, as the write's
+// would: false, and the table's error (TableErrorText) says why.
+bool CloseWritten(TTable& table);
+// The system's words for why the table's last failed call failed.
+std::string TableErrorText(const TTable& table);
 
 // What a look at the open table found: the file as checked, another file or
 // other bytes, or no answer from the system.
@@ -63,7 +75,7 @@ std::size_t PrefixBytes(std::int64_t size);
 
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is; checkOnly: for reading, unlocked.
-// False: not opened at all (OsOpenFailure says why).
+// False: not opened at all (table.OpenFailure says why).
 // noLinks: the name must be the table itself, not a symbolic link.
 bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks = false);
 // Opens it again for writing, after a question. tsChanged: the name now names

@@ -89,10 +89,10 @@ TKept WriteUndo(TOsFile* table, TOsFile* undo, const TUndoFacts& facts)
 
 } // namespace
 
-static bool Refuse(TTableRun& run, TTable& table, TProblem problem, const TSaid& said = {})
+// The table stays open and locked until its scope ends, after the notice.
+static bool Refuse(TTableRun& run, TProblem problem, const TSaid& said = {})
 {
     ReportMessage(run, problem, said);
-    CloseTable(table);
     return false;
 }
 
@@ -113,46 +113,49 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     after.RecordCount = plan.NewCount;
     EncodeHeader(after, facts.HeaderAfter);
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
-    if (facts.HadByteUnderMark && OsReadTable(table.File, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
-        TellWhy(run, "read", OsErrorText());
-        return Refuse(run, table, pbReadError);
+    TOsFile* file = table.File.Get();
+    if (facts.HadByteUnderMark && OsReadTable(file, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
+        TellWhy(run, "read", TableErrorText(table));
+        return Refuse(run, pbReadError);
     }
-    std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path;
+    std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path, reason;
     TNewFile created = nfExists;
-    TOsFile* undo = nullptr;
+    TOsHandle undo;
     // The name that failed is the one named: a name one byte too long for
     // the folder fails at its second number, not at the first name.
     for (int n = 1; n <= MostUndoNames && created == nfExists; n++) {
         name = UndoFileName(facts.TableName, n);
         path = folder + name;
-        created = OsCreateUndoFile(table.File, path, undo);
+        created = OsCreateUndoFile(file, path, undo, reason);
     }
-    std::string reason;
     TKept kept = kpNotWritten;
-    if (created != nfCreated) {
-        reason = OsErrorText();
-    } else {
-        kept = WriteUndo(table.File, undo, facts);
+    if (created == nfCreated) {
+        kept = WriteUndo(file, undo.Get(), facts);
         if (kept == kpNotRead)
-            reason = OsErrorText();
-        if (kept == kpKept && (!OsSyncUndoFile(undo) || !OsCloseUndoFile(undo) || !OsSyncFolder(folder)))
+            reason = TableErrorText(table);
+        if (kept == kpKept && (!OsSyncUndoFile(undo.Get()) || !undo.Close()))
             kept = kpNotWritten;
         if (kept == kpNotWritten)
-            reason = OsErrorText();
+            reason = OsErrorText(undo.Get());
+        // Its name too must be on the disk before the table changes.
+        if (kept == kpKept && !OsSyncFolder(folder)) {
+            kept = kpNotWritten;
+            reason = OsPathErrorText();
+        }
+        // Closed before its name goes: Windows removes no open file.
         if (kept != kpKept) {
-            OsCloseUndoFile(undo);
+            undo.Close();
             OsRemoveFile(path);
         }
     }
     if (kept == kpNotRead) {
         TellWhy(run, "read", reason);
-        return Refuse(run, table, pbReadError);
+        return Refuse(run, pbReadError);
     }
     if (kept == kpNotWritten) {
         // The JSON line is UTF-8 whatever code page the console text uses.
         run.Result.Refusal = SayProblem(pbUndoNotWritten, {name, {}, reason});
-        return Refuse(run, table, pbUndoNotWritten,
-                      {ShownFileName(OsNameForOutput(path), OsPathSeparators()), {}, reason});
+        return Refuse(run, pbUndoNotWritten, {ShownFileName(OsNameForOutput(path), OsPathSeparators()), {}, reason});
     }
     run.Result.UndoKept = name;
     run.Result.UndoKeptPath = path;

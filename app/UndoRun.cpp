@@ -93,7 +93,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     Out("  Undo file : " + OsNameForOutput(undoPath) + " .. ");
     std::vector<unsigned char> bytes;
     if (!OsReadWholeFile(undoPath, bytes, LargestUndoFile)) {
-        std::string reason = OsErrorText();
+        std::string reason = OsPathErrorText();
         run.Result.Outcome = ocNotOpened;
         Out("  Cannot open file " + OsNameForOutput(undoPath) + LineEnd);
         SayWhy("cannot open", undoPath, reason);
@@ -125,7 +125,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     TTable table;
     if (!OpenTable(table, tablePath, false, true)) {
         ReportMessage(run, pbCannotOpen);
-        SayWhy("cannot open", tablePath, OsOpenFailure());
+        SayWhy("cannot open", tablePath, table.OpenFailure);
         return;
     }
     TUndoFit fit;
@@ -136,14 +136,15 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
         problem = pbUndoNotWritable;
     else if (table.Access == taNoLock)
         problem = pbUndoNoLock;
-    else if (!OsTableLength(table.File, length))
+    else if (!OsTableLength(table.File.Get(), length))
         problem = pbReadError;
     else {
-        fit = FitUndoToTable(facts, runs, table.Identity, length, OsTableReader(table.File));
+        fit = FitUndoToTable(facts, runs, table.Identity, length, OsTableReader(table.File.Get()));
         problem = ProblemOf(fit);
     }
     if (table.Access != taWrite || fit.Kind != umNone) {
-        CloseTable(table);
+        // The lock goes back before the notice, whose dialog may wait.
+        GiveBack(table);
         ReportMessage(run, problem, {"", {fit.Kind == umLength ? fit.Length : fit.Offset, facts.LengthAfter}, ""});
         return;
     }
@@ -151,16 +152,16 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     run.Result.Change = tcStarted;
     run.Result.Outcome = ocWriteFailed;
     TProblem failure = pbWriteError;
-    if (!WriteBack(table.File, facts, runs, failure)) {
-        std::string reason = OsErrorText();
+    // Where a write failed, the notice is read with the table still locked:
+    // it is closed when its scope ends, after the notice.
+    if (!WriteBack(table.File.Get(), facts, runs, failure)) {
         ReportMessage(run, failure);
-        SayWhy("cannot write", tablePath, reason,
+        SayWhy("cannot write", tablePath, TableErrorText(table),
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
-        CloseTable(table);
         return;
     }
-    if (!CloseTable(table)) {
-        std::string reason = OsErrorText();
+    if (!CloseWritten(table)) {
+        std::string reason = TableErrorText(table);
         ReportMessage(run, pbWriteError);
         SayWhy("cannot write", tablePath, reason,
                std::string("; the same ") + OsBuildNames().Undo + " run again finishes the undo");
@@ -172,7 +173,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     // over the table as it now stands, which it accepts and leaves as it is.
     // So the folder's flush after the removal may fail without harm.
     if (!OsRemoveFile(undoPath))
-        Out(NoticeLine(SayProblem(pbUndoNotRemoved, {shownUndo, {}, OsErrorText()})));
+        Out(NoticeLine(SayProblem(pbUndoNotRemoved, {shownUndo, {}, OsPathErrorText()})));
     else
         OsSyncFolder(FolderOfPath(undoPath, separators));
     Out(LineEnd);

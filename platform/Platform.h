@@ -55,9 +55,39 @@ bool OsOutputIsTerminal();
 void OsWriteError(const std::string& text);
 
 // One open file: the table, or the undo file being written. The platform
-// hands it out on the open and takes it back on the close; it keeps none of
-// its own, so that each open file carries what was learned when it was opened.
+// hands it out on the open; it keeps none of its own, so that each open file
+// carries what was learned when it was opened, and what the system said of
+// its calls since (OsErrorText), closed too, until its owner lets it go.
 struct TOsFile;
+// Closes it, table or undo file alike; null or closed already: true. False:
+// the close failed, and OsErrorText(file) says why.
+bool OsCloseFile(TOsFile* file);
+// Gives back what the platform kept of a file its owner closed (or, where
+// the owner never did, closes it first, its result unasked). Null: nothing.
+void OsFreeFile(TOsFile* file);
+
+// The one owner of an open file: the file is closed when its owner goes, so
+// that no way out of a scope (a failed console write too) leaves it open or
+// locked. Close closes it sooner, where the order matters; its result is
+// the close's.
+class TOsHandle {
+public:
+    TOsHandle() = default;
+    TOsHandle(const TOsHandle&) = delete;
+    TOsHandle& operator=(const TOsHandle&) = delete;
+    ~TOsHandle() { OsFreeFile(File); }
+    TOsFile* Get() const { return File; }
+    bool Close() { return OsCloseFile(File); }
+    // The file an open handed out, in place of the one held, which goes.
+    void Take(TOsFile* file)
+    {
+        OsFreeFile(File);
+        File = file;
+    }
+
+private:
+    TOsFile* File = nullptr;
+};
 
 // The table file. An existing regular file, reached by its name as it stands:
 // never through a symbolic link or a reparse point where noLinks asks so.
@@ -67,20 +97,21 @@ struct TOsFile;
 // read-write open failed only because the file or its medium cannot be
 // written. keepOthersOut false: only read, taking no lock and no share mode
 // that would stand in another program's way (a check that writes nothing).
-// table is set on toOpened and toUnlocked, null otherwise.
+// table holds the file on toOpened and toUnlocked, none otherwise. failure:
+// why the open failed, in the system's own words, on one line ("" where
+// nothing did).
 enum TTableOpen { toOpened, toUnlocked, toNotWritable, toFailed };
-TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut = true,
-                       bool noLinks = false);
-// Why the last OsOpenTable failed, or the OsTableIdentity after it, in the
-// system's own words, on one line.
-std::string OsOpenFailure();
+TTableOpen OsOpenTable(TOsHandle& table, std::string& failure, const std::string& path, bool forWriting,
+                       bool keepOthersOut = true, bool noLinks = false);
 // Bytes read at offset (fewer at end of file), or -1 when the read failed.
 long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count);
 // All count bytes written at offset, or false (OsErrorText says why).
 bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::size_t count);
 bool OsTableLength(TOsFile* table, std::int64_t& length);
-// What makes the open table this file and no other (table/Identity.h).
-bool OsTableIdentity(TOsFile* table, TFileIdentity& identity);
+// What makes the open table this file and no other (table/Identity.h). A
+// part of the open: where it cannot be had, failure says why as the open's
+// would.
+bool OsTableIdentity(TOsFile* table, TFileIdentity& identity, std::string& failure);
 // The identity of the file a name names now, links followed, without opening
 // it for reading or writing; false where there is none (no such file).
 bool OsNamedIdentity(const std::string& path, TFileIdentity& identity);
@@ -89,8 +120,6 @@ bool OsNamedIdentity(const std::string& path, TFileIdentity& identity);
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);
 bool OsSetTableLength(TOsFile* table, std::int64_t length);
 bool OsSyncTable(TOsFile* table);               // to stable storage
-// Closes it and sets it null; null is closed already. False: the close failed.
-bool OsCloseTable(TOsFile*& table);
 // A reader over the open table, for the judge: the same two calls, whatever the OS.
 inline TTableReader OsTableReader(TOsFile* table)
 {
@@ -107,13 +136,19 @@ inline TTableReader OsTableReader(TOsFile* table)
 // file (nfExists: the name is taken), written from its start to its end,
 // flushed and closed. It holds the table's bytes, so it gets no permission
 // the table does not have, and (POSIX) the table's owner and group where the
-// run may give them, so that the table's owner can use it.
+// run may give them, so that the table's owner can use it. Where it was not
+// created, failure says why, as OsErrorText would.
 enum TNewFile { nfCreated, nfExists, nfFailed };
-TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsFile*& undo);
+TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsHandle& undo, std::string& failure);
 bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count);   // all of them, at the end
 bool OsSyncUndoFile(TOsFile* undo);
-// Closes it and sets it null; null is closed already.
-bool OsCloseUndoFile(TOsFile*& undo);
+// The system's words for why the file's last failed call failed, on one
+// line: a read, write, length, data ranges, flush or close of the table or
+// the undo file. Each call leaves in its file the system's error as the call
+// left it, so that another file's calls, or the console's, cannot put their
+// words in its place.
+std::string OsErrorText(const TOsFile* file);
+
 // A whole file read into memory: false when it is not a regular file, cannot
 // be read, or is longer than limit bytes.
 bool OsReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit);
@@ -121,9 +156,10 @@ bool OsRemoveFile(const std::string& path);
 // The folder's entries to stable storage, so that a name just made or removed
 // survives a power cut. folder "" is the current one.
 bool OsSyncFolder(const std::string& folder);
-// The system's words for why the last failed call failed: of the undo file,
-// a write to the table, or a read, length or data ranges of the table.
-std::string OsErrorText();
+// The system's words for why the last of the calls above that name a path
+// failed (OsReadWholeFile, OsRemoveFile, OsSyncFolder): no file of the run's
+// own is open for them to keep it in.
+std::string OsPathErrorText();
 
 // Another file beside the table, only read: up to count bytes from its start
 // and its length. False when it is not a regular file or cannot be read.

@@ -21,14 +21,28 @@
 
 static std::vector<std::string> Args;
 static bool UnicodeOut = false;
-static std::string OpenFailure;
 
 struct TOsFile {
     int Fd = -1;
+    bool Undo = false;   // the undo file: its close is its own fault point
+    // errno as the last call on this file left it, closed too.
+    int Error = 0;
     // The open's own fstat: the identity for as long as the table is open, and
     // the length for the first question after the open; later ones ask again.
     struct stat OpenStat;
     bool LengthFresh = false;
+};
+
+// Keeps errno in the file on every way out of a call on it: the call's own
+// failure, or what the system last said where the call failed by our own
+// measure (a read that came short).
+struct TKeepError {
+    TOsFile* File;
+    ~TKeepError()
+    {
+        if (File)
+            File->Error = errno;
+    }
 };
 
 void OsStartup(int argc, char** argv)
@@ -163,32 +177,31 @@ static bool LockWholeFile(int fd, bool forWriting)
     return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-static TTableOpen OpenFailed(const std::string& why)
+TTableOpen OsOpenTable(TOsHandle& table, std::string& failure, const std::string& path, bool forWriting,
+                       bool keepOthersOut, bool noLinks)
 {
-    OpenFailure = why;
-    return toFailed;
-}
-
-TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks)
-{
-    OpenFailure.clear();
-    table = nullptr;
+    failure.clear();
+    table.Take(nullptr);
+    auto openFailed = [&failure](const std::string& why) {
+        failure = why;
+        return toFailed;
+    };
     TTableOpen faulted;
     if (OsOpenFaulted(forWriting, faulted))
-        return faulted == toFailed ? OpenFailed(std::strerror(EIO)) : faulted;
+        return faulted == toFailed ? openFailed(std::strerror(EIO)) : faulted;
     // The type first, by the path: opening a device can act on it (a tape
     // rewinds when it is closed), and a FIFO's open wakes its other end.
     struct stat named;
     if ((noLinks ? lstat(path.c_str(), &named) : stat(path.c_str(), &named)) != 0)
-        return OpenFailed(std::strerror(errno));
+        return openFailed(std::strerror(errno));
     if (S_ISLNK(named.st_mode))
-        return OpenFailed("a symbolic link, not the table itself");
+        return openFailed("a symbolic link, not the table itself");
     if (!S_ISREG(named.st_mode))
-        return OpenFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return openFailed(S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     // A table whose mode lets nobody write it was made read-only on purpose;
     // root's open would succeed all the same, so the mode decides here.
     if (forWriting && (named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        OpenFailure = std::strerror(EACCES);
+        failure = std::strerror(EACCES);
         return toNotWritable;
     }
     // O_NONBLOCK: should the name now be a FIFO or a device, answer at once.
@@ -196,7 +209,7 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
     int fd = open(path.c_str(),
                   (forWriting ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        OpenFailure = errno == ELOOP && noLinks ? "a symbolic link, not the table itself" : std::strerror(errno);
+        failure = errno == ELOOP && noLinks ? "a symbolic link, not the table itself" : std::strerror(errno);
         return forWriting && (errno == EACCES || errno == EROFS || errno == EPERM) ? toNotWritable : toFailed;
     }
     bool locked = keepOthersOut && LockWholeFile(fd, forWriting);
@@ -205,7 +218,7 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
     if (keepOthersOut && !locked && errno != ENOLCK) {
         int error = errno;
         close(fd);
-        return OpenFailed(std::string("locked by another program (") + std::strerror(error) + ")");
+        return openFailed(std::string("locked by another program (") + std::strerror(error) + ")");
     }
     // The same file that the path named a moment ago, not one put in its
     // place; and, the lock held, its length as no cooperating writer changes it.
@@ -214,21 +227,18 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
         file->OpenStat.st_dev != named.st_dev || file->OpenStat.st_ino != named.st_ino) {
         close(fd);
         delete file;
-        return OpenFailed("replaced by another file while it was opened");
+        return openFailed("replaced by another file while it was opened");
     }
     file->Fd = fd;
     file->LengthFresh = true;
-    table = file;
+    file->Error = errno;
+    table.Take(file);
     return locked || !keepOthersOut ? toOpened : toUnlocked;
-}
-
-std::string OsOpenFailure()
-{
-    return OpenFailure;
 }
 
 long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count)
 {
+    TKeepError keep{table};
     char* into = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < count) {
@@ -250,6 +260,7 @@ long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t 
 
 bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::size_t count)
 {
+    TKeepError keep{table};
     const char* from = static_cast<const char*>(bytes);
     while (count > 0) {
         TFault fault = OsFaultAt("write");
@@ -278,6 +289,7 @@ bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::s
 
 bool OsTableLength(TOsFile* table, std::int64_t& length)
 {
+    TKeepError keep{table};
     struct stat info = table->OpenStat;
     bool fresh = table->LengthFresh;
     table->LengthFresh = false;
@@ -291,11 +303,11 @@ bool OsTableLength(TOsFile* table, std::int64_t& length)
     return true;
 }
 
-bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
+bool OsTableIdentity(TOsFile* table, TFileIdentity& identity, std::string& failure)
 {
     TFault fault = OsFaultAt("identity");
     if (fault == fFail || !table) {
-        OpenFailure = std::strerror(EIO);
+        failure = std::strerror(EIO);
         return false;
     }
     identity = {static_cast<std::uint64_t>(table->OpenStat.st_dev), static_cast<std::uint64_t>(table->OpenStat.st_ino)};
@@ -316,6 +328,7 @@ bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
 
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
+    TKeepError keep{table};
     ranges.clear();
     TFault fault = OsFaultAt("ranges");
     if (fault == fHole)
@@ -346,6 +359,7 @@ bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::
 
 bool OsSetTableLength(TOsFile* table, std::int64_t length)
 {
+    TKeepError keep{table};
     if (OsFaultAt("setlength") != fNone) {
         errno = EIO;
         return false;
@@ -359,6 +373,7 @@ bool OsSetTableLength(TOsFile* table, std::int64_t length)
 
 bool OsSyncTable(TOsFile* table)
 {
+    TKeepError keep{table};
     if (OsFaultAt("sync") != fNone) {
         errno = EIO;
         return false;
@@ -370,16 +385,28 @@ bool OsSyncTable(TOsFile* table)
     return result == 0;
 }
 
-bool OsCloseTable(TOsFile*& table)
+bool OsCloseFile(TOsFile* file)
 {
-    if (!table)
+    if (!file || file->Fd < 0)
         return true;
-    int fd = table->Fd;
-    delete table;
-    table = nullptr;
+    TKeepError keep{file};
+    int fd = file->Fd;
+    file->Fd = -1;
     // Linux closes the descriptor even when close reports EINTR: never retry.
     bool closed = close(fd) == 0;
-    return OsFaultAt("close") == fNone && closed;
+    if (!file->Undo)
+        return OsFaultAt("close") == fNone && closed;
+    if (OsFaultAt("undoclose") != fNone) {
+        errno = EIO;
+        return false;
+    }
+    return closed;
+}
+
+void OsFreeFile(TOsFile* file)
+{
+    OsCloseFile(file);
+    delete file;
 }
 
 
@@ -396,37 +423,45 @@ static bool GiveTablesOwner(int fd, const struct stat& table)
     return fchmod(fd, mode) == 0;
 }
 
-TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsFile*& undo)
+TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsHandle& undo, std::string& failure)
 {
-    undo = nullptr;
+    undo.Take(nullptr);
+    auto notCreated = [&failure](TNewFile result) {
+        failure = std::strerror(errno);
+        return result;
+    };
     TFault fault = OsFaultAt("create");
     if (fault != fNone) {
         errno = fault == fDenied ? EACCES : EIO;
-        return nfFailed;
+        return notCreated(nfFailed);
     }
     struct stat info;
     if (!table || fstat(table->Fd, &info) != 0)
-        return nfFailed;
+        return notCreated(nfFailed);
     // O_EXCL: a file, or a link, already under the name is never followed or
     // replaced. Nobody but this run may read it until it has the table's
     // owner and permissions.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
-        return errno == EEXIST ? nfExists : nfFailed;
+        return notCreated(errno == EEXIST ? nfExists : nfFailed);
     if (!GiveTablesOwner(fd, info)) {
         int error = errno;
         close(fd);
         unlink(path.c_str());
         errno = error;
-        return nfFailed;
+        return notCreated(nfFailed);
     }
-    undo = new TOsFile;
-    undo->Fd = fd;
+    TOsFile* file = new TOsFile;
+    file->Fd = fd;
+    file->Undo = true;
+    file->Error = errno;
+    undo.Take(file);
     return nfCreated;
 }
 
 bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count)
 {
+    TKeepError keep{undo};
     const char* from = static_cast<const char*>(bytes);
     while (count > 0) {
         TFault fault = OsFaultAt("undowrite");
@@ -454,6 +489,7 @@ bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count)
 
 bool OsSyncUndoFile(TOsFile* undo)
 {
+    TKeepError keep{undo};
     if (OsFaultAt("undosync") != fNone) {
         errno = EIO;
         return false;
@@ -463,21 +499,6 @@ bool OsSyncUndoFile(TOsFile* undo)
         result = fsync(undo->Fd);
     while (result != 0 && errno == EINTR);
     return result == 0;
-}
-
-bool OsCloseUndoFile(TOsFile*& undo)
-{
-    if (!undo)
-        return true;
-    int fd = undo->Fd;
-    delete undo;
-    undo = nullptr;
-    bool closed = close(fd) == 0;
-    if (OsFaultAt("undoclose") != fNone) {
-        errno = EIO;
-        return false;
-    }
-    return closed;
 }
 
 bool OsReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit)
@@ -547,7 +568,12 @@ bool OsSyncFolder(const std::string& folder)
     return ok;
 }
 
-std::string OsErrorText()
+std::string OsErrorText(const TOsFile* file)
+{
+    return std::strerror(file ? file->Error : 0);
+}
+
+std::string OsPathErrorText()
 {
     return std::strerror(errno);
 }

@@ -16,10 +16,24 @@
 static std::vector<std::string> Words;   // Words[0] is the program's own name
 static HANDLE StdOut = INVALID_HANDLE_VALUE, StdErr = INVALID_HANDLE_VALUE;
 static bool OutIsConsole = false;
-static std::string OpenFailure;
 
 struct TOsFile {
-    HANDLE Handle;
+    HANDLE Handle = INVALID_HANDLE_VALUE;
+    bool Undo = false;   // the undo file: its close is its own fault point
+    // GetLastError() as the last call on this file left it, closed too.
+    DWORD Error = NO_ERROR;
+};
+
+// Keeps the system's last error in the file on every way out of a call on
+// it: the call's own failure, or what the system last said where the call
+// failed by our own measure (a read that came short).
+struct TKeepError {
+    TOsFile* File;
+    ~TKeepError()
+    {
+        if (File)
+            File->Error = GetLastError();
+    }
 };
 
 // The system's message for an error, on one line, without its closing line end.
@@ -35,6 +49,24 @@ static std::string SystemWords(DWORD error)
     while (!words.empty() && (words.back() == L' ' || words.back() == L'\r' || words.back() == L'\n'))
         words.pop_back();
     return Utf8(words);
+}
+
+// The system's sentence for an error as a notice goes on after it: its full
+// stop left off. "error N" where the system has no words for it.
+static std::string ErrorWords(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
+    if (text)
+        LocalFree(text);
+    // The system's sentence ends in a full stop and CR LF; the notice goes on after it.
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ' ||
+                              words.back() == L'.'))
+        words.pop_back();
+    return words.empty() ? "error " + std::to_string(error) : Utf8(words);
 }
 
 // A standard handle that is missing, or a value left over from a handle the
@@ -242,10 +274,11 @@ static std::wstring TablePath(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
-TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting, bool keepOthersOut, bool noLinks)
+TTableOpen OsOpenTable(TOsHandle& table, std::string& failure, const std::string& path, bool forWriting,
+                       bool keepOthersOut, bool noLinks)
 {
-    OpenFailure = SystemWords(ERROR_GEN_FAILURE);
-    table = nullptr;
+    failure = SystemWords(ERROR_GEN_FAILURE);
+    table.Take(nullptr);
     TTableOpen faulted;
     if (OsOpenFaulted(forWriting, faulted))
         return faulted;
@@ -258,24 +291,27 @@ TTableOpen OsOpenTable(TOsFile*& table, const std::string& path, bool forWriting
     HANDLE handle = CreateFileW(TablePath(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        OpenFailure = SystemWords(error);
+        failure = SystemWords(error);
         return forWriting && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) ? toNotWritable
                                                                                               : toFailed;
     }
     // CON, a named pipe or a device would open and then block on the read.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        OpenFailure = "not a file on a disk";
+        failure = "not a file on a disk";
         return toFailed;
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (noLinks && (!GetFileInformationByHandle(handle, &info) ||
                     (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
         CloseHandle(handle);
-        OpenFailure = "a symbolic link, not the table itself";
+        failure = "a symbolic link, not the table itself";
         return toFailed;
     }
-    table = new TOsFile{handle};
+    TOsFile* file = new TOsFile;
+    file->Handle = handle;
+    file->Error = GetLastError();
+    table.Take(file);
     return toOpened;
 }
 
@@ -288,6 +324,7 @@ static bool Seek(TOsFile* table, std::int64_t offset)
 
 long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t count)
 {
+    TKeepError keep{table};
     if (OsFaultAt("read") != fNone) {
         SetLastError(ERROR_READ_FAULT);
         return -1;
@@ -309,6 +346,7 @@ long OsReadTable(TOsFile* table, std::int64_t offset, void* buffer, std::size_t 
 
 bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::size_t count)
 {
+    TKeepError keep{table};
     TFault fault = OsFaultAt("write");
     if (fault != fNone) {
         if (fault == fShort && count > 1 && Seek(table, offset))
@@ -321,6 +359,7 @@ bool OsWriteTable(TOsFile* table, std::int64_t offset, const void* bytes, std::s
 
 bool OsTableLength(TOsFile* table, std::int64_t& length)
 {
+    TKeepError keep{table};
     LARGE_INTEGER size;
     if (OsFaultAt("length") != fNone) {
         SetLastError(ERROR_READ_FAULT);
@@ -332,12 +371,12 @@ bool OsTableLength(TOsFile* table, std::int64_t& length)
     return true;
 }
 
-bool OsTableIdentity(TOsFile* table, TFileIdentity& identity)
+bool OsTableIdentity(TOsFile* table, TFileIdentity& identity, std::string& failure)
 {
     BY_HANDLE_FILE_INFORMATION info;
     TFault fault = OsFaultAt("identity");
     if (fault == fFail || !GetFileInformationByHandle(table->Handle, &info)) {
-        OpenFailure = SystemWords(fault == fFail ? ERROR_GEN_FAILURE : GetLastError());
+        failure = SystemWords(fault == fFail ? ERROR_GEN_FAILURE : GetLastError());
         return false;
     }
     identity = {info.dwVolumeSerialNumber,
@@ -365,6 +404,7 @@ bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
 
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
+    TKeepError keep{table};
     ranges.clear();
     TFault fault = OsFaultAt("ranges");
     if (fault == fHole)
@@ -400,6 +440,7 @@ bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::
 
 bool OsSetTableLength(TOsFile* table, std::int64_t length)
 {
+    TKeepError keep{table};
     // Without this check SetEndOfFile would cut wherever the pointer was left.
     if (OsFaultAt("seek") != fNone || !Seek(table, length)) {
         SetLastError(ERROR_SEEK);
@@ -414,6 +455,7 @@ bool OsSetTableLength(TOsFile* table, std::int64_t length)
 
 bool OsSyncTable(TOsFile* table)
 {
+    TKeepError keep{table};
     if (OsFaultAt("sync") != fNone) {
         SetLastError(ERROR_WRITE_FAULT);
         return false;
@@ -421,44 +463,59 @@ bool OsSyncTable(TOsFile* table)
     return FlushFileBuffers(table->Handle) != 0;
 }
 
-bool OsCloseTable(TOsFile*& table)
+bool OsCloseFile(TOsFile* file)
 {
-    if (!table)
+    if (!file || file->Handle == INVALID_HANDLE_VALUE)
         return true;
-    HANDLE handle = table->Handle;
-    delete table;
-    table = nullptr;
+    TKeepError keep{file};
+    HANDLE handle = file->Handle;
+    file->Handle = INVALID_HANDLE_VALUE;
     bool closed = CloseHandle(handle) != 0;
-    return OsFaultAt("close") == fNone && closed;
+    if (!file->Undo)
+        return OsFaultAt("close") == fNone && closed;
+    if (OsFaultAt("undoclose") != fNone) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return closed;
 }
 
-
-std::string OsOpenFailure()
+void OsFreeFile(TOsFile* file)
 {
-    return OpenFailure;
+    OsCloseFile(file);
+    delete file;
 }
 
 // The undo file takes the permissions its folder gives new files, as the
 // table did when it was made there; owner and group are not copied.
-TNewFile OsCreateUndoFile(TOsFile*, const std::string& path, TOsFile*& undo)
+TNewFile OsCreateUndoFile(TOsFile*, const std::string& path, TOsHandle& undo, std::string& failure)
 {
-    undo = nullptr;
+    undo.Take(nullptr);
     TFault fault = OsFaultAt("create");
     if (fault != fNone) {
         SetLastError(fault == fDenied ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
+        failure = ErrorWords(GetLastError());
         return nfFailed;
     }
     // CREATE_NEW: a file already under the name is never replaced.
     HANDLE handle = CreateFileW(TablePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? nfExists : nfFailed;
-    undo = new TOsFile{handle};
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        failure = ErrorWords(error);
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? nfExists : nfFailed;
+    }
+    TOsFile* file = new TOsFile;
+    file->Handle = handle;
+    file->Undo = true;
+    file->Error = GetLastError();
+    undo.Take(file);
     return nfCreated;
 }
 
 bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count)
 {
+    TKeepError keep{undo};
     TFault fault = OsFaultAt("undowrite");
     if (fault != fNone) {
         if (fault == fShort && count > 1)
@@ -471,26 +528,12 @@ bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count)
 
 bool OsSyncUndoFile(TOsFile* undo)
 {
+    TKeepError keep{undo};
     if (OsFaultAt("undosync") != fNone) {
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }
     return FlushFileBuffers(undo->Handle) != 0;
-}
-
-bool OsCloseUndoFile(TOsFile*& undo)
-{
-    if (!undo)
-        return true;
-    HANDLE handle = undo->Handle;
-    delete undo;
-    undo = nullptr;
-    bool closed = CloseHandle(handle) != 0;
-    if (OsFaultAt("undoclose") != fNone) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
-    }
-    return closed;
 }
 
 bool OsReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit)
@@ -543,21 +586,14 @@ bool OsSyncFolder(const std::string&)
     return true;
 }
 
-std::string OsErrorText()
+std::string OsErrorText(const TOsFile* file)
 {
-    DWORD error = GetLastError();
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
-    if (text)
-        LocalFree(text);
-    // The system's sentence ends in a full stop and CR LF; the notice goes on after it.
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ' ||
-                              words.back() == L'.'))
-        words.pop_back();
-    return words.empty() ? "error " + std::to_string(error) : Utf8(words);
+    return ErrorWords(file ? file->Error : NO_ERROR);
+}
+
+std::string OsPathErrorText()
+{
+    return ErrorWords(GetLastError());
 }
 
 bool OsReadFileHead(const std::string& path, void* bytes, std::size_t count, std::int64_t& length)
