@@ -94,8 +94,8 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     std::vector<unsigned char> bytes;
     if (!OsReadWholeFile(undoPath, bytes, LargestUndoFile)) {
         std::string reason = OsPathErrorText();
-        run.Result.Outcome = ocNotOpened;
-        Out("  Cannot open file " + OsNameForOutput(undoPath) + LineEnd);
+        run.Result.Outcome = Problem(pbOpenFailed).Outcome;
+        Out(NoticeLine(SayProblem(pbOpenFailed, {OsNameForOutput(undoPath), {}, ""})));
         SayWhy("cannot open", undoPath, reason);
         return;
     }
@@ -150,7 +150,7 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     }
     OutFlush();
     run.Result.Change = tcStarted;
-    run.Result.Outcome = ocWriteFailed;
+    run.Result.Outcome = Problem(pbWriteError).Outcome;
     TProblem failure = pbWriteError;
     // Where a write failed, the notice is read with the table still locked:
     // it is closed when its scope ends, after the notice.

@@ -28,6 +28,10 @@ const unsigned char EndMark = 0x1A;
 // 0x00: a convention the judge learns from the table, never a flag here.
 const unsigned char LiveFlag = ' ', DeletedFlag = '*';
 
+// The flag of every record where a writer flags them so (octave-io): what
+// the judge learns from the table, never a flag by itself.
+const unsigned char ZeroFlag = 0x00;
+
 inline bool RealFlag(unsigned char flag)
 {
     return flag == LiveFlag || flag == DeletedFlag;
@@ -40,13 +44,14 @@ inline bool Filler(unsigned char byte)
 }
 
 // Runs of zeros, the common case of a table's end and of a lost sector, go
-// by 64 bytes at a time.
+// by ZeroStep bytes at a time.
+const std::int64_t ZeroStep = 64;
 inline bool AllZero(const unsigned char* bytes, std::int64_t length)
 {
     std::int64_t at = 0;
     std::uint64_t any = 0;
-    for (; at + 64 <= length && any == 0; at += 64) {
-        std::uint64_t words[8];
+    for (; at + ZeroStep <= length && any == 0; at += ZeroStep) {
+        std::uint64_t words[ZeroStep / 8];
         std::memcpy(words, bytes + at, sizeof words);
         for (std::uint64_t word : words)
             any |= word;
@@ -95,3 +100,9 @@ const std::int64_t FirstRead = 64 * 1024;
 // The scan's reads: it looks at each twice (its blocks, its flags) while it
 // is still in the processor's cache, which LargestRead outgrows.
 const std::int64_t ScanRead = 256 * 1024;
+// The look at a table's end mark: its last two records, and a few sectors of
+// the end marks a copy tool padded after them.
+inline std::int64_t EndMarkRead(std::int64_t recordSize)
+{
+    return 2 * recordSize + 4096;
+}

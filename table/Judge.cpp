@@ -97,8 +97,8 @@ std::int64_t LastDataByte(const unsigned char* bytes, std::int64_t length, std::
 {
     std::int64_t at = length;
     while (at > 0) {
-        if (at >= 64 && AllZero(bytes + at - 64, 64)) {
-            at -= 64;
+        if (at >= ZeroStep && AllZero(bytes + at - ZeroStep, ZeroStep)) {
+            at -= ZeroStep;
             continue;
         }
         at--;
@@ -237,7 +237,7 @@ void JudgeColumns(TPass& pass, const unsigned char* slot, std::int64_t length, s
     // The last slot's last byte stands where no record follows.
     if (index < pass.Whole - 1)
         pass.LastColumnFlagLike = pass.LastColumnFlagLike && length == size && RealFlag(slot[size - 1]);
-    if (slot[0] != 0x00)
+    if (slot[0] != ZeroFlag)
         return;
     if (pass.ZeroFlagSamples++ == 0) {
         pass.AllZero.assign(static_cast<std::size_t>(size), true);
@@ -556,7 +556,7 @@ const TFormField* TextNeverBlank(const TPass& pass, const unsigned char* bytes, 
 bool BeginsAsRecord(const TPass& pass, const unsigned char* bytes, std::int64_t end, TRefusalReason& reason)
 {
     const TFlagKind convention = pass.Result.Model.Flag;
-    bool flag = convention == fkZero ? bytes[0] == 0x00 : convention == fkReal ? RealFlag(bytes[0])
+    bool flag = convention == fkZero ? bytes[0] == ZeroFlag : convention == fkReal ? RealFlag(bytes[0])
                                                                                : RealFlag(bytes[0]) || bytes[0] == 0;
     if (!flag) {
         reason.Field.clear();
@@ -706,12 +706,12 @@ bool LookAtTail(TPass& pass, std::int64_t fileSize)
     std::int64_t end = DataEnd(bytes, length);
     if (end == 1) {
         // A lone byte, or one followed by zeros and end marks: a flag, or nothing.
-        if (!RealFlag(bytes[0]) && bytes[0] != 0x00)
+        if (!RealFlag(bytes[0]) && bytes[0] != ZeroFlag)
             JudgeFlag(pass, bytes[0], pass.Whole, false);
         // A flag alone where the end mark belongs: an append torn after its
         // first byte, which readers take for one more, empty record.
         // (0x00 where the table flags its records so.)
-        pass.Result.TornFlag = length == 1 && pass.Size > 1 && (RealFlag(bytes[0]) || (bytes[0] == 0x00 && pass.Result.Model.Flag == fkZero));
+        pass.Result.TornFlag = length == 1 && pass.Size > 1 && (RealFlag(bytes[0]) || (bytes[0] == ZeroFlag && pass.Result.Model.Flag == fkZero));
         return true;
     }
     JudgeFlag(pass, bytes[0], pass.Whole, false);
@@ -767,7 +767,7 @@ bool LookAtEndMark(TPass& pass, std::int64_t fileSize)
     const std::int64_t size = pass.Size, start = pass.Header.HeaderSize;
     if (size < 2 || pass.Vouched == 0 || fileSize <= start)
         return true;
-    std::int64_t length = std::min<std::int64_t>(fileSize - start, 2 * size + 4096);
+    std::int64_t length = std::min<std::int64_t>(fileSize - start, EndMarkRead(size));
     pass.Buffer.resize(static_cast<std::size_t>(length));
     std::int64_t from = fileSize - length;
     if (pass.Reader.ReadAt(from, pass.Buffer.data(), pass.Buffer.size()) != static_cast<long>(length))

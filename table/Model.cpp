@@ -6,7 +6,7 @@
 
 TFlagKind FlagKind(unsigned char flag)
 {
-    return RealFlag(flag) ? fkReal : flag == 0x00 ? fkZero : fkOther;
+    return RealFlag(flag) ? fkReal : flag == ZeroFlag ? fkZero : fkOther;
 }
 
 TFlagKind FlagByCounts(std::int64_t realFlags, std::int64_t zeroFlags)

@@ -198,12 +198,12 @@ void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index, 
     unsigned evidence = 0;
     // A flag of zero inside a block of zeros is no writer's flag: the block
     // is judged on its own.
-    bool inZeros = record[0] == 0x00 && InZeros(scan, SlotOffset(scan.Header, index));
+    bool inZeros = record[0] == ZeroFlag && InZeros(scan, SlotOffset(scan.Header, index));
     if (RealFlag(record[0]))
         scan.BlankFlags++;
     else if (inZeros)
         return;
-    else if (record[0] == 0x00)
+    else if (record[0] == ZeroFlag)
         scan.ZeroFlagsSeen++;
     else
         evidence |= ScanByFlag;
@@ -220,7 +220,7 @@ void LookAtRecord(TScan& scan, const unsigned char* record, std::int64_t index, 
     }
     if (evidence != 0)
         AddToRuns(scan.Misplaced, index + 1, evidence);
-    else if (record[0] == 0x00)
+    else if (record[0] == ZeroFlag)
         AddToRuns(scan.ZeroFlags, index + 1, ScanByFlag);
 }
 
