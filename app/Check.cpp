@@ -19,6 +19,7 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
     GiveBack(table);
     Out(ReportOf(run.Result, true));
     TProblem problem = failure == lfChanged ? pbChanged : pbReadError;
+    // Before the line on standard error, which flushes the report and may fail.
     run.Result.Outcome = Problem(problem).Outcome;
     if (problem == pbChanged)
         run.Result.NotCorrected = ncChanged;

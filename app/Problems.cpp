@@ -12,7 +12,7 @@ constexpr TProblemEntry Problems[] = {
     {pbOpenFailed, "Cannot open file %0", ocNotOpened, dkError, pfNote},
     {pbHeaderUnread, "File read error !", ocNotOpened, dkError, pfNote},
     {pbSound, "Ok, no errors detected", ocSound, dkInformation, 0},
-    {pbMismatch, "Correct this error?", ocNone, dkWarning, pfAsks | pfWithReport},
+    {pbMismatch, "Correct this error?", ocNone, dkWarning, pfAsks},
     {pbCorrected, "Ok, error corrected", ocCorrected, dkInformation, 0},
     {pbUndone, "Ok, correction undone", ocCorrected, dkInformation, 0},
     {pbCannotOpen, "Cannot open file", ocNotOpened, dkError, 0},
@@ -28,7 +28,7 @@ constexpr TProblemEntry Problems[] = {
      dkInformation, pfNote},
     {pbOnlyChecked, "Not corrected: only checked, nothing written", ocNotCorrected, dkInformation, pfNote},
     {pbInnerDamage, "Not corrected: records inside the table are damaged (above), and nothing can mend them",
-     ocNotCorrected, dkWarning, pfWithReport},
+     ocNotCorrected, dkWarning, 0},
 
     {pbNoRecordSize, "Cannot correct: the record size is 0", ocRefused, dkError, Refusal},
     {pbSmallHeader, "Cannot correct: the header size is below 12 bytes", ocRefused, dkError, Refusal},
@@ -138,8 +138,12 @@ constexpr TProblemEntry Problems[] = {
     {pbNoUndoFile, "Cannot undo: the file is no undo file of hdrmend", ocRefused, dkError, 0},
     {pbUndoLaterVersion, "Cannot undo: the undo file is of a later version of hdrmend", ocRefused, dkError, 0},
     {pbUndoDamaged, "Cannot undo: the undo file is damaged", ocRefused, dkError, 0},
-    {pbUndoOtherName, "Cannot undo: the undo file's name is not that of the table it was made for%0", ocRefused,
+    {pbUndoOtherName, "Cannot undo: the undo file's name is not that of the table it was made for", ocRefused,
      dkError, 0},
+    // The name stored inside, where it holds nothing that would act on the
+    // terminal.
+    {pbUndoOtherNamed, "Cannot undo: the undo file's name is not that of the table it was made for (%0)",
+     ocRefused, dkError, 0},
     {pbUndoOtherFile, "Cannot undo: the table is another file than the one corrected", ocRefused, dkError, 0},
     {pbUndoHeader, "Cannot undo: the table's first 12 bytes are not those the correction wrote", ocRefused,
      dkError, 0},

@@ -23,7 +23,7 @@ enum TProblem {
     // Notes in the report.
     pbNeverFinished, pbTornFlag, pbUndoKept, pbShapeCount, pbSameTable, pbUndoNotRemoved,
     // Why an undo is refused.
-    pbNoUndoFile, pbUndoLaterVersion, pbUndoDamaged, pbUndoOtherName, pbUndoOtherFile, pbUndoHeader,
+    pbNoUndoFile, pbUndoLaterVersion, pbUndoDamaged, pbUndoOtherName, pbUndoOtherNamed, pbUndoOtherFile, pbUndoHeader,
     pbUndoNoEndMark, pbUndoCutByte, pbUndoNotWritable, pbUndoNoLock, pbUndoLength,
 };
 
@@ -33,11 +33,9 @@ enum TProblemFlags : unsigned {
     // The table can be corrected: the user is asked, unless /F or "All"
     // answered for him, or -n asked for a check alone.
     pfAsks = 2,
-    // Its dialog shows the report above it, as the question does.
-    pfWithReport = 4,
     // A refusal that comes with no question before it: its dialog names the
     // table above it, since a run over several tables must say which.
-    pfNamesTable = 8,
+    pfNamesTable = 4,
 };
 
 struct TProblemEntry {

@@ -110,19 +110,16 @@ std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
     return "";
 }
 
-// The notice comes while the table is still open and locked: it is closed
-// only when its scope ends, after the notice, so that nothing else writes
-// to it before the user has read what state it was left in.
-static void FailOpen(TTableRun& run, TProblem problem)
-{
-    ReportMessage(run, problem);
-}
-
+// Where a look or a write failed, or the table changed, the notice comes while
+// the table is still open and locked: it is closed only when its scope ends,
+// after the notice, so that nothing else writes to it before the user has
+// read what state it was left in. Where a line on standard error comes first,
+// the outcome is set before it: that line flushes the held report, and a
+// failed console write ends the run with the outcome the table has then.
 static void Changed(TTableRun& run)
 {
-    run.Result.Outcome = Problem(pbChanged).Outcome;
     run.Result.NotCorrected = ncChanged;
-    FailOpen(run, pbChanged);
+    ReportMessage(run, pbChanged);
 }
 
 // After a question the file under the table's name must be the one checked,
@@ -137,7 +134,7 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
     if (state == tsFailed) {
         run.Result.Outcome = Problem(pbReadError).Outcome;
         TellWhy(run, "read", TableErrorText(table));
-        FailOpen(run, pbReadError);
+        ReportMessage(run, pbReadError);
     } else if (state == tsChanged) {
         Changed(run);
     }
@@ -171,7 +168,7 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         return true;
     if (reopened == tsFailed) {
         // An open that succeeded without its lock has no system error to tell.
-        const std::string& why = table.OpenFailure;
+        std::string why = table.OpenFailure;
         GiveBack(table);
         run.Result.Outcome = Problem(pbCannotOpen).Outcome;
         TellWhy(run, "open", why.empty() ? "it cannot be locked any more" : why);
@@ -188,7 +185,12 @@ void RepairHeader(TTableRun& run, TTable& table)
     const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
         GiveBack(table);
-        result.Refusal = ReportMessage(run, RefusalProblem(plan.Refusal), RefusalFacts(plan.Refusal, table.Header));
+        TProblem refusal = RefusalProblem(plan.Refusal);
+        TSaid facts = RefusalFacts(plan.Refusal, table.Header);
+        // Kept before the notice: a console write that fails still leaves
+        // the JSON and the run's end knowing why.
+        result.Refusal = SayProblem(refusal, facts);
+        ReportMessage(run, refusal, facts);
         return;
     }
     if (run.Options.CheckOnly) {
@@ -215,15 +217,15 @@ void RepairHeader(TTableRun& run, TTable& table)
     EncodeHeader(header, bytes);
     TOsFile* file = table.File.Get();
     if (!OsWriteTable(file, 0, bytes, sizeof bytes) || !OsWriteTable(file, plan.MarkerOffset, &EndMark, 1)) {
-        FailOpen(run, pbWriteError);
+        ReportMessage(run, pbWriteError);
         return;
     }
     if (!OsSetTableLength(file, plan.MarkerOffset + 1)) {
-        FailOpen(run, pbTruncateError);
+        ReportMessage(run, pbTruncateError);
         return;
     }
     if (!OsSyncTable(file)) {
-        FailOpen(run, pbWriteError);
+        ReportMessage(run, pbWriteError);
         return;
     }
     // A close that fails after a good flush may still have lost data on some

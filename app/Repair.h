@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// The notice for a refusal, before any question is asked.
+// The words of a refusal, as its notice says them; "" where there is none.
 std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 
 // The note for whole slots holding data that the plan drops: a record never
@@ -19,7 +19,7 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header);
 
 // table: open, as the check left it, its plan in its assessment; given back
-// before a question, and before a notice where nothing was written; a notice
-// of a write that failed is read with the table still locked, until the
-// table's scope ends.
+// before a question, a refusal, or the end of a check alone (-n). Where a
+// look, a reopen or a write failed, or the table changed, its notice is read
+// with the table still locked, until the table's scope ends.
 void RepairHeader(TTableRun& run, TTable& table);

@@ -12,7 +12,8 @@
 // With the table open and locked, before its first write: writes the undo
 // file, flushes it and its folder, and names it in the result. False when it
 // could not: the correction is then refused and the notice given, the table
-// still locked; it is closed when its scope ends. With --no-undo (/NOUNDO) it keeps nothing.
+// still locked; it is closed when its scope ends. With --no-undo (/NOUNDO)
+// it keeps nothing.
 bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan);
 
 // The note after the table's part that says where its undo file is, or empty.

@@ -116,8 +116,10 @@ void UndoCorrection(TTableRun& run, const std::string& undoPath)
     // The table is the file the undo file's own name names, beside it; the
     // name inside only confirms it, and is never a path.
     if (!UndoFileNamesTable(undoName, facts.TableName)) {
-        std::string named = Printable(facts.TableName) ? " (" + OsNameForOutput(facts.TableName) + ")" : "";
-        ReportMessage(run, pbUndoOtherName, {named, {}, ""});
+        if (Printable(facts.TableName))
+            ReportMessage(run, pbUndoOtherNamed, {OsNameForOutput(facts.TableName), {}, ""});
+        else
+            ReportMessage(run, pbUndoOtherName);
         return;
     }
     std::string tablePath = FolderOfPath(undoPath, separators) + facts.TableName;

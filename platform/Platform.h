@@ -78,7 +78,8 @@ public:
     ~TOsHandle() { OsFreeFile(File); }
     TOsFile* Get() const { return File; }
     bool Close() { return OsCloseFile(File); }
-    // The file an open handed out, in place of the one held, which goes.
+    // The file an open handed out, in place of the one held, which goes: its
+    // owner closed it first (a close here would go unchecked).
     void Take(TOsFile* file)
     {
         OsFreeFile(File);
@@ -142,11 +143,11 @@ enum TNewFile { nfCreated, nfExists, nfFailed };
 TNewFile OsCreateUndoFile(TOsFile* table, const std::string& path, TOsHandle& undo, std::string& failure);
 bool OsWriteUndoFile(TOsFile* undo, const void* bytes, std::size_t count);   // all of them, at the end
 bool OsSyncUndoFile(TOsFile* undo);
-// The system's words for why the file's last failed call failed, on one
-// line: a read, write, length, data ranges, flush or close of the table or
-// the undo file. Each call leaves in its file the system's error as the call
-// left it, so that another file's calls, or the console's, cannot put their
-// words in its place.
+// The system's words, on one line, for the error as the file's last call left
+// it (a read, write, length, data ranges, flush or close of the table or the
+// undo file): asked right after a call that failed, why it failed. Each call
+// leaves its error in its own file, so that another file's calls, or the
+// console's, cannot put their words in its place.
 std::string OsErrorText(const TOsFile* file);
 
 // A whole file read into memory: false when it is not a regular file, cannot

@@ -36,37 +36,33 @@ struct TKeepError {
     }
 };
 
-// The system's message for an error, on one line, without its closing line end.
-static std::string SystemWords(DWORD error)
+// The system's words for an error, on one line: "error N" where it has
+// none. Where the open failed they stand alone, its message whole; where a
+// notice goes on after them (ErrorWords), the sentence's full stop is left off.
+static std::string MessageWords(DWORD error, bool goesOn)
 {
     wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = length && text ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-    if (text)
-        LocalFree(text);
-    while (!words.empty() && (words.back() == L' ' || words.back() == L'\r' || words.back() == L'\n'))
-        words.pop_back();
-    return Utf8(words);
-}
-
-// The system's sentence for an error as a notice goes on after it: its full
-// stop left off. "error N" where the system has no words for it.
-static std::string ErrorWords(DWORD error)
-{
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    DWORD length = FormatMessageW(flags | (goesOn ? 0 : FORMAT_MESSAGE_MAX_WIDTH_MASK), nullptr, error, 0,
+                                  reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
     if (text)
         LocalFree(text);
-    // The system's sentence ends in a full stop and CR LF; the notice goes on after it.
+    // The system's sentence ends in a full stop and CR LF.
     while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ' ||
-                              words.back() == L'.'))
+                              (goesOn && words.back() == L'.')))
         words.pop_back();
     return words.empty() ? "error " + std::to_string(error) : Utf8(words);
+}
+
+static std::string SystemWords(DWORD error)
+{
+    return MessageWords(error, false);
+}
+
+static std::string ErrorWords(DWORD error)
+{
+    return MessageWords(error, true);
 }
 
 // A standard handle that is missing, or a value left over from a handle the

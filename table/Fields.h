@@ -63,9 +63,9 @@ bool TextField(const TFormField& field);
 // A binary number (I, B, Y, O, + and @), whose bytes of zero are the number
 // 0, a value its writer meant: one such field makes a vouched slot of a real
 // flag and nothing but zeros and end marks a record (TRecordModel's
-// ZerosAreNumbers). Fewer
-// types than the binary ones: zeros in a datetime (T), a blob's block (W) or
-// the null flags (0) say that nothing is there, as in a slot never written.
+// ZerosAreNumbers). Fewer types than the binary ones: zeros in a datetime
+// (T), a blob's block (W) or the null flags (0) say that nothing is there,
+// as in a slot never written.
 // B counts at any length, a dBASE III memo number of 10 bytes too.
 bool ZeroIsNumber(char type);
 // A character field ('C', of some length): values that begin with their

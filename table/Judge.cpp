@@ -143,6 +143,7 @@ struct TPass {
     std::vector<TTextRun> Runs;
 
     // The fields are the model's: the pass reads the list it learns for.
+    // Fields is declared before the members whose setup reads it.
     TPass(const TDbfHeader& header, const TTableReader& reader, TJudgement& result, std::int64_t fileSize)
         : Header(header), Reader(reader), Fields(result.Model.Fields), Result(result), Size(header.RecordSize),
           LongOffsets(LongReading(Fields, header.RecordSize)),

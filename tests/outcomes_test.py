@@ -66,8 +66,6 @@ class Outcomes(unittest.TestCase):
         for line in sorted(lines):
             shown = line.replace("%0", "name").replace("%1", "n").replace("%2", "m").replace("%3", "k").replace("%4", "j")
             shown = shown.replace("%5", "reason")
-            # An undo file's stored name follows in brackets where it is printable.
-            shown = shown.replace("made forname", "made for (name)")
             if shown not in page:
                 missing.append(shown)
         self.assertEqual(missing, [])
