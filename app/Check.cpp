@@ -28,9 +28,8 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
     ReportMessage(run, problem);
 }
 
-static void ReportSound(TTableRun& run, TTable& table, const TVerdict& verdict)
+static void ReportSound(TTableRun& run, const TVerdict& verdict)
 {
-    GiveBack(table);
     TTableResult& result = run.Result;
     result.Judged = true;
     result.Verdict = verdict;
@@ -70,12 +69,18 @@ void CheckTable(TTableRun& run, TTable& table)
     }
     if (!ScanIfAsked(run, table))
         return;
+    // The lock is held only while a correction without a question needs it:
+    // every other table goes back before its report, and one that is asked
+    // about is opened again after a Yes.
+    bool correctsNow = !assessed.Sound && assessed.Plan.Refusal.Kind == rfNone && !run.Options.CheckOnly &&
+                       HowShown(run, pbMismatch) == shLine;
+    if (!correctsNow)
+        GiveBack(table);
     if (assessed.Sound && !ScanFoundDamage(run.Result)) {
-        ReportSound(run, table, assessed.Verdict);
+        ReportSound(run, assessed.Verdict);
         return;
     }
     if (assessed.Sound) {
-        GiveBack(table);
         run.Result.Outcome = Problem(pbSound).Outcome;
         ReportFindings(run, assessed.Verdict, "");
         EndWithFindings(run);

@@ -7,7 +7,7 @@
 #include "TableFile.h"
 
 // Entered with the table's header and size from the first read and the table
-// still open; it is given back before the report of a table that got no
-// verdict, was found sound or is refused, and before the question, and
-// closed at the latest when the table's scope ends.
+// still open; it is given back before the report of every table that is not
+// corrected at once, without a question, and closed at the latest when the
+// table's scope ends.
 void CheckTable(TTableRun& run, TTable& table);

@@ -145,8 +145,6 @@ static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
 // could not be opened again as the same file.
 static bool AskAndReopen(TTableRun& run, TTable& table)
 {
-    // Nobody else may have to wait for the user's answer.
-    GiveBack(table);
     // With a pager on the same terminal, Enter or Space meant for it must
     // not answer Yes.
     TDialogButtons buttons = OsKeysMayBeShared() ? dbYesNoNoFirst : dbYesNo;
@@ -184,7 +182,6 @@ void RepairHeader(TTableRun& run, TTable& table)
     TTableResult& result = run.Result;
     const TRepairPlan& plan = table.Assessment.Plan;
     if (plan.Refusal.Kind != rfNone) {
-        GiveBack(table);
         TProblem refusal = RefusalProblem(plan.Refusal);
         TSaid facts = RefusalFacts(plan.Refusal, table.Header);
         // Kept before the notice: a console write that fails still leaves
@@ -194,7 +191,6 @@ void RepairHeader(TTableRun& run, TTable& table)
         return;
     }
     if (run.Options.CheckOnly) {
-        GiveBack(table);
         OnlyChecked(run);
         return;
     }

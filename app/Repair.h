@@ -18,8 +18,8 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 // finished, rows a PACK left behind; empty where there are none.
 std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header);
 
-// table: open, as the check left it, its plan in its assessment; given back
-// before a question, a refusal, or the end of a check alone (-n). Where a
-// look, a reopen or a write failed, or the table changed, its notice is read
-// with the table still locked, until the table's scope ends.
+// table: as the check left it, its plan in its assessment: still open and
+// locked only where it is corrected without a question; opened again after a
+// Yes. Where a look, a reopen or a write failed, or the table changed, its
+// notice is read with the table still locked, until the table's scope ends.
 void RepairHeader(TTableRun& run, TTable& table);
