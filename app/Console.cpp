@@ -78,10 +78,25 @@ void Out(std::string_view text)
     WrittenSize = keep + take;
 }
 
-void OutProgress(const std::string& text)
+// The progress line on the terminal: the percent it shows, -1 where none stands.
+static int ShownPercent = -1;
+
+void OutProgress(const char* what, int percent)
 {
+    if (percent == ShownPercent)
+        return;
+    ShownPercent = percent;
     OutFlush();
-    Write(text);
+    Write("\r  " + std::string(what) + ": " + std::to_string(percent) + "%");
+}
+
+void OutProgressEnd()
+{
+    if (ShownPercent >= 0) {
+        OutFlush();
+        Write("\r" + std::string(40, ' ') + "\r");
+    }
+    ShownPercent = -1;
 }
 
 void OutError(const std::string& line)

@@ -22,9 +22,12 @@ void OutFlushIfFull();
 // A line on standard error, and a dialog, after what Out holds.
 void OutError(const std::string& line);
 TDialogAnswer OutDialog(const std::string& text, TDialogKind kind, TDialogButtons buttons);
-// A progress line on a terminal, drawn over itself with CR: checked like Out,
-// but no part of the output that the run's parts are set apart by.
-void OutProgress(const std::string& text);
+// A progress line on a terminal, drawn over itself with CR ("  what: N%"),
+// and only where its percent changed: checked like Out, but no part of the
+// output that the run's parts are set apart by. OutProgressEnd takes it away
+// again, so that the report reads the same on the screen and in a file.
+void OutProgress(const char* what, int percent);
+void OutProgressEnd();
 
 // --json: Out writes nothing, and the JSON lines go out through OutJson.
 extern bool JsonOutput;

@@ -16,23 +16,10 @@
 // Lines of runs in the report; the rest are counted.
 static const std::size_t ShownRuns = 10;
 static const std::int64_t ProgressFrom = 64 * 1024 * 1024;
-// The progress line on the console: what it shows now, -1 where none stands.
-static int ShownPercent = -1;
 
 static void ShowProgress(std::int64_t done, std::int64_t total)
 {
-    int percent = static_cast<int>(done * 100 / std::max<std::int64_t>(total, 1));
-    if (percent == ShownPercent)
-        return;
-    ShownPercent = percent;
-    OutProgress("\r  Reading every record: " + std::to_string(percent) + "%");
-}
-
-static void EndProgress()
-{
-    if (ShownPercent >= 0)
-        OutProgress("\r" + std::string(40, ' ') + "\r");
-    ShownPercent = -1;
+    OutProgress("Reading every record", static_cast<int>(done * 100 / std::max<std::int64_t>(total, 1)));
 }
 
 // Where the check read nothing of the table's start (the open could not
@@ -65,7 +52,7 @@ bool ScanIfAsked(TTableRun& run, TTable& table)
     if (look.Modelled || ModelOf(table, read)) {
         result.Scan = ScanRecords(header, look.Modelled ? look.Model : read, Reader, slots,
                                   progress ? ShowProgress : nullptr);
-        EndProgress();
+        OutProgressEnd();
     } else {
         result.Scan.Read = false;
     }
