@@ -28,6 +28,17 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
     ReportMessage(run, problem);
 }
 
+// The check went well and the scan's read failed: the table goes back, with
+// the report's first lines and why.
+static void ScanFailed(TTableRun& run, TTable& table)
+{
+    TellWhy(run, "read", TableErrorText(table));
+    // The lock goes back before the notice, whose dialog may wait.
+    GiveBack(table);
+    Out(ReportOf(run.Result, true));
+    ReportMessage(run, pbReadError);
+}
+
 static void ReportSound(TTableRun& run, const TVerdict& verdict)
 {
     TTableResult& result = run.Result;
@@ -60,15 +71,23 @@ static void ReportFindings(TTableRun& run, const TVerdict& verdict, const char* 
 
 void CheckTable(TTableRun& run, TTable& table)
 {
-    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table),
-                              table.Access != taReadOnly, table.Access != taNoLock);
+    TAssessAsk ask = AskOf(table);
+    ask.Scan = run.Options.ScanAsked;
+    ask.Progress = ScanProgress(run.Options);
+    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table), ask);
     const TAssessment& assessed = table.Assessment;
+    if (ask.Scan)
+        OutProgressEnd();
+    if (assessed.Failure == lfScan) {
+        ScanFailed(run, table);
+        return;
+    }
     if (assessed.Failure != lfNone) {
         NoVerdict(run, table, assessed.Failure);
         return;
     }
-    if (!ScanIfAsked(run, table))
-        return;
+    run.Result.Scanned = assessed.Scanned;
+    run.Result.Scan = assessed.Scan;
     // The lock is held only while a correction without a question needs it:
     // every other table goes back before its report, and one that is asked
     // about is opened again after a Yes.

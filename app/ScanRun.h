@@ -5,15 +5,13 @@
 #pragma once
 
 #include "RunState.h"
-#include "TableFile.h"
 #include "../table/Scan.h"
 
 #include <string>
 
-// Scans the open table when asked, into the result. False when a read
-// failed: the table is given back, the report's first lines and "File read
-// error" are out, and the run of this table ends.
-bool ScanIfAsked(TTableRun& run, TTable& table);
+// How the scan shows its progress: on a terminal, and not for JSON; nothing
+// where the scan was not asked for.
+TScanProgress ScanProgress(const TRunOptions& options);
 
 // The report's lines of the scan's findings, then an empty line; nothing
 // where it found none or did not run.

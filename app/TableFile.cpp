@@ -72,11 +72,6 @@ static TTableState StateOf(TLookFailure failure)
     return failure == lfNone ? tsSame : failure == lfChanged ? tsChanged : tsFailed;
 }
 
-std::size_t PrefixBytes(std::int64_t size)
-{
-    return static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(LongestHeader) + 1, size));
-}
-
 // The length and the first bytes (count of them), read again: lfChanged
 // where they are no longer those of the first read.
 static TLookFailure ReadAgain(TTable& table, std::vector<unsigned char>& bytes, std::size_t count)
@@ -115,6 +110,14 @@ static TLookFailure Prefix(TTable& table, std::vector<unsigned char>& bytes)
     return lfNone;
 }
 
+TAssessAsk AskOf(const TTable& table)
+{
+    TAssessAsk ask;
+    ask.Writable = table.Access != taReadOnly;
+    ask.Lockable = table.Access != taNoLock;
+    return ask;
+}
+
 TTableAccessors TableAccessors(TTable& table)
 {
     auto prefix = [](void* context, std::vector<unsigned char>& bytes) {
@@ -134,8 +137,7 @@ TTableState AssessAgain(TTable& table)
         return StateOf(failure);
     table.Start.swap(start);
     TAssessment checked = std::move(table.Assessment);
-    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table),
-                              table.Access != taReadOnly, table.Access != taNoLock);
+    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table), AskOf(table));
     if (table.Assessment.Failure != lfNone)
         return StateOf(table.Assessment.Failure);
     return StillSame(checked, table.Assessment) ? tsSame : tsChanged;

@@ -68,11 +68,6 @@ std::string TableErrorText(const TTable& table);
 // other bytes, or no answer from the system.
 enum TTableState { tsSame, tsChanged, tsFailed };
 
-// How much of a table of this size its start is: its header, and as far past
-// it as a field list may reach. A table no longer is read whole by the one
-// read, the end that the check looks at next with it.
-std::size_t PrefixBytes(std::int64_t size);
-
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is; checkOnly: for reading, unlocked.
 // False: not opened at all (table.OpenFailure says why).
@@ -86,6 +81,9 @@ TTableState ReopenTable(TTable& table);
 // this open read it (read here, its length and first 12 bytes held to the
 // first read's, where that read could take only the first 12 bytes).
 TTableAccessors TableAccessors(TTable& table);
+// What a correction of it could do, as the assessment plans it: write it,
+// and hold its lock.
+TAssessAsk AskOf(const TTable& table);
 // With the table open again after a question: its start read anew (Start),
 // and assessed again. tsChanged when its length or first 12 bytes are no
 // longer those of the first read, or the assessment is not the check's.

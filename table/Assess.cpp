@@ -6,6 +6,7 @@
 #include "Assess.h"
 
 #include "Dbf.h"
+#include "Fields.h"
 #include "Judge.h"
 
 #include <algorithm>
@@ -103,8 +104,8 @@ static TLookFailure Look(const TDbfHeader& header, std::int64_t size, const TTab
     return lfNone;
 }
 
-TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
-                   const TTableAccessors& table, bool writable, bool lockable)
+static TAssessment Check(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
+                         const TTableAccessors& table, bool writable, bool lockable)
 {
     TAssessment result;
     result.Verdict = JudgeTable(header, size);
@@ -140,6 +141,41 @@ TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vecto
     // shows the mismatch's lines all the same, and the refusal says why.
     result.Verdict.Consistent = false;
     result.Plan = PlanRepair(header, size, result.Evidence, writable, lockable);
+    return result;
+}
+
+// The scan after a check that read what it needed: every slot the count
+// vouches for, fewer where the judge keeps fewer, under the judge's model
+// or, where it read no record, the field list's of the table's start, read
+// here for the scan alone.
+static TLookFailure ScanAll(const TDbfHeader& header, std::int64_t size, const TTableReader& reader,
+                            TScanProgress progress, TAssessment& result)
+{
+    std::int64_t slots = ScannedSlots(header, size);
+    if (!result.Prefix.empty() && result.Evidence.Records.Read)
+        slots = std::min(slots, result.Evidence.Records.Kept);
+    TRecordModel model = result.Model;
+    if (!result.Modelled) {
+        std::vector<unsigned char> start(PrefixBytes(size));
+        long got = reader.ReadAt(0, start.data(), start.size());
+        if (got < 0)
+            return lfScan;
+        model = ModelOfStart(start.data(), static_cast<std::size_t>(got), header.HeaderSize);
+    }
+    TScanResult scan = ScanRecords(header, model, reader, slots, progress);
+    if (!scan.Read)
+        return lfScan;
+    result.Scanned = true;
+    result.Scan = std::move(scan);
+    return lfNone;
+}
+
+TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
+                   const TTableAccessors& table, const TAssessAsk& ask)
+{
+    TAssessment result = Check(header, size, whole, table, ask.Writable, ask.Lockable);
+    if (ask.Scan && result.Failure == lfNone)
+        result.Failure = ScanAll(header, size, table.Reader, ask.Progress, result);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "DbfHeader.h"
 #include "Model.h"
 #include "Plan.h"
+#include "Scan.h"
 #include "TableReader.h"
 #include "Verdict.h"
 
@@ -15,9 +16,9 @@
 #include <vector>
 
 // Where a look stopped: the cheap look at the end could not read it, the
-// table changed under the look (its length or header bytes), or a read of
-// the judge failed.
-enum TLookFailure { lfNone, lfEnd, lfChanged, lfRead };
+// table changed under the look (its length or header bytes), a read of the
+// judge failed, or a read of the scan did (the check's own looks went well).
+enum TLookFailure { lfNone, lfEnd, lfChanged, lfRead, lfScan };
 
 // How the assessment reaches the table beyond its first read: the records
 // through Reader, and the header with as much after it as a field list may
@@ -47,13 +48,24 @@ struct TAssessment {
     TRecordModel Model;
     // Where not sound: what a correction would write, or why none can be made.
     TRepairPlan Plan;
+    // Where the scan was asked for and read every record: its findings.
+    bool Scanned = false;
+    TScanResult Scan;
+};
+
+// What the run asks of the assessment: whether a correction could be written
+// and locked (as PlanRepair), and whether every record is scanned after the
+// check, with a progress callback or none.
+struct TAssessAsk {
+    bool Writable = true, Lockable = true;
+    bool Scan = false;
+    TScanProgress Progress = nullptr;
 };
 
 // whole: the table's start as the open read it, as far as a field list may
 // reach (the whole table where it is no longer), or empty.
-// writable, lockable: as PlanRepair.
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
-                   const TTableAccessors& table, bool writable, bool lockable);
+                   const TTableAccessors& table, const TAssessAsk& ask);
 
 // The one rule by which a later assessment (after a question, on the table
 // opened again) must agree with the check's for its plan to stand: the same

@@ -12,6 +12,14 @@
 // No header is longer than this, so no field list reaches beyond it.
 const std::size_t LongestHeader = 65535;
 
+// How much of a table of this size its start is: its header, and as far past
+// it as a field list may reach. A table no longer is read whole by the one
+// read, the end that the check looks at next with it.
+inline std::size_t PrefixBytes(std::int64_t size)
+{
+    return static_cast<std::size_t>(size < std::int64_t(LongestHeader) + 1 ? size : std::int64_t(LongestHeader) + 1);
+}
+
 // A field, where it lies in a record: one whose bytes have a fixed form
 // (ValueHasForm), or a character field.
 struct TFormField {
