@@ -15,8 +15,7 @@
 static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
 {
     // The lock goes back before the notice, whose dialog may wait.
-    std::string why = TableErrorText(table);
-    GiveBack(table);
+    std::string why = GiveBackAfterFailure(table);
     Out(ReportOf(run.Result, true));
     TProblem problem = failure == lfChanged ? pbChanged : pbReadError;
     // Before the line on standard error, which flushes the report and may fail.
@@ -32,9 +31,8 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
 // the report's first lines and why.
 static void ScanFailed(TTableRun& run, TTable& table)
 {
-    TellWhy(run, "read", TableErrorText(table));
     // The lock goes back before the notice, whose dialog may wait.
-    GiveBack(table);
+    TellWhy(run, "read", GiveBackAfterFailure(table));
     Out(ReportOf(run.Result, true));
     ReportMessage(run, pbReadError);
 }
@@ -71,12 +69,8 @@ static void ReportFindings(TTableRun& run, const TVerdict& verdict, const char* 
 
 void CheckTable(TTableRun& run, TTable& table)
 {
-    TAssessAsk ask = AskOf(table);
-    ask.Scan = run.Options.ScanAsked;
-    ask.Progress = ScanProgress(run.Options);
-    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table), ask);
-    const TAssessment& assessed = table.Assessment;
-    if (ask.Scan)
+    const TAssessment& assessed = AssessTable(table, run.Options.ScanAsked, ScanProgress(run.Options));
+    if (run.Options.ScanAsked)
         OutProgressEnd();
     if (assessed.Failure == lfScan) {
         ScanFailed(run, table);

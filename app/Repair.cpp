@@ -1,7 +1,6 @@
-// Order of the changes: the 12 header bytes, the end-of-file byte after the last
-// record kept, the new length, then a flush to stable storage. Only after all of
-// them does the user hear "Ok". Nothing is retried or rolled back: each failure
-// is reported where it happens, and the next check shows what the file holds.
+// A correction is told, asked about, confirmed on the table as it stands
+// then, kept in an undo file and written; only after all of them does the
+// user hear "Ok". Each failure is reported where it happens.
 #include "Repair.h"
 
 #include "Console.h"
@@ -12,7 +11,6 @@
 #include "Tables.h"
 #include "Undo.h"
 #include "../platform/Platform.h"
-#include "../table/DbfHeader.h"
 #include "../table/Verdict.h"
 
 // Which refusal this is, of the problems' words: some reasons have two forms.
@@ -128,12 +126,11 @@ static void Changed(TTableRun& run)
 // and without a question too, every byte about to be cut is read, holes too.
 static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
 {
-    TTableState state = reopened ? AssessAgain(table) : tsSame;
-    if (state == tsSame)
-        state = LookBeforeCut(table);
+    std::string why;
+    TTableState state = ConfirmBeforeCut(table, reopened, why);
     if (state == tsFailed) {
         run.Result.Outcome = Problem(pbReadError).Outcome;
-        TellWhy(run, "read", TableErrorText(table));
+        TellWhy(run, "read", why);
         ReportMessage(run, pbReadError);
     } else if (state == tsChanged) {
         Changed(run);
@@ -161,13 +158,12 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         NotCorrected(run, answer == daNone);
         return false;
     }
-    TTableState reopened = ReopenTable(table);
+    std::string why;
+    TTableState reopened = ReopenTable(table, why);
     if (reopened == tsSame)
         return true;
     if (reopened == tsFailed) {
         // An open that succeeded without its lock has no system error to tell.
-        std::string why = table.OpenFailure;
-        GiveBack(table);
         run.Result.Outcome = Problem(pbCannotOpen).Outcome;
         TellWhy(run, "open", why.empty() ? "it cannot be locked any more" : why);
         ReportMessage(run, pbCannotOpen);
@@ -207,27 +203,9 @@ void RepairHeader(TTableRun& run, TTable& table)
         return;
     result.Change = tcStarted;
     result.Outcome = Problem(pbWriteError).Outcome;
-    TDbfHeader header = table.Header;
-    header.RecordCount = plan.NewCount;
-    unsigned char bytes[DbfHeaderBytes];
-    EncodeHeader(header, bytes);
-    TOsFile* file = table.File.Get();
-    if (!OsWriteTable(file, 0, bytes, sizeof bytes) || !OsWriteTable(file, plan.MarkerOffset, &EndMark, 1)) {
-        ReportMessage(run, pbWriteError);
-        return;
-    }
-    if (!OsSetTableLength(file, plan.MarkerOffset + 1)) {
-        ReportMessage(run, pbTruncateError);
-        return;
-    }
-    if (!OsSyncTable(file)) {
-        ReportMessage(run, pbWriteError);
-        return;
-    }
-    // A close that fails after a good flush may still have lost data on some
-    // file systems (NFS reports write-back errors here): no "Ok" then either.
-    if (!CloseWritten(table)) {
-        ReportMessage(run, pbWriteError);
+    TWriteFailure failure = WriteCorrection(table, plan);
+    if (failure != wfNone) {
+        ReportMessage(run, failure == wfLength ? pbTruncateError : pbWriteError);
         return;
     }
     result.Change = tcCorrected;

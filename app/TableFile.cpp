@@ -4,6 +4,7 @@
 
 #include "Report.h"
 #include "../platform/Platform.h"
+#include "../table/Dbf.h"
 #include "../table/DbfHeader.h"
 #include "../table/Fields.h"
 #include "../table/Judge.h"
@@ -40,14 +41,17 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLi
     return open;
 }
 
-TTableState ReopenTable(TTable& table)
+TTableState ReopenTable(TTable& table, std::string& why)
 {
     TTableOpen opened = OsOpenTable(table.File, table.OpenFailure, table.Path, true);
     table.Access = opened == toOpened ? taWrite : taNoLock;
     // Locks gone since the check: nothing would keep others out now.
     TFileIdentity now = {};
-    if (opened != toOpened || !OsTableIdentity(table.File.Get(), now, table.OpenFailure))
+    if (opened != toOpened || !OsTableIdentity(table.File.Get(), now, table.OpenFailure)) {
+        why = table.OpenFailure;
+        GiveBack(table);
         return tsFailed;
+    }
     return MatchIdentity(now, table.Identity) == imSame ? tsSame : tsChanged;
 }
 
@@ -64,6 +68,13 @@ bool CloseWritten(TTable& table)
 std::string TableErrorText(const TTable& table)
 {
     return OsErrorText(table.File.Get());
+}
+
+std::string GiveBackAfterFailure(TTable& table)
+{
+    std::string why = TableErrorText(table);
+    GiveBack(table);
+    return why;
 }
 
 
@@ -110,15 +121,7 @@ static TLookFailure Prefix(TTable& table, std::vector<unsigned char>& bytes)
     return lfNone;
 }
 
-TAssessAsk AskOf(const TTable& table)
-{
-    TAssessAsk ask;
-    ask.Writable = table.Access != taReadOnly;
-    ask.Lockable = table.Access != taNoLock;
-    return ask;
-}
-
-TTableAccessors TableAccessors(TTable& table)
+static TTableAccessors Accessors(TTable& table)
 {
     auto prefix = [](void* context, std::vector<unsigned char>& bytes) {
         return Prefix(*static_cast<TTable*>(context), bytes);
@@ -126,7 +129,29 @@ TTableAccessors TableAccessors(TTable& table)
     return TTableAccessors{OsTableReader(table.File.Get()), prefix, &table};
 }
 
-TTableState AssessAgain(TTable& table)
+// What a correction of the table could do, as the assessment plans it:
+// write it, and hold its lock.
+static TAssessAsk AskOf(const TTable& table)
+{
+    TAssessAsk ask;
+    ask.Writable = table.Access != taReadOnly;
+    ask.Lockable = table.Access != taNoLock;
+    return ask;
+}
+
+const TAssessment& AssessTable(TTable& table, bool scan, TScanProgress progress)
+{
+    TAssessAsk ask = AskOf(table);
+    ask.Scan = scan;
+    ask.Progress = progress;
+    table.Assessment = Assess(table.Header, table.Size, table.Start, Accessors(table), ask);
+    return table.Assessment;
+}
+
+// With the table open again after a question: its start read anew (Start),
+// and assessed again. tsChanged when its length or first 12 bytes are no
+// longer those of the first read, or the assessment is not the check's.
+static TTableState AssessAgain(TTable& table)
 {
     // The length first: a table that changed is told as changed, not as an
     // end that could not be read where it was.
@@ -137,13 +162,14 @@ TTableState AssessAgain(TTable& table)
         return StateOf(failure);
     table.Start.swap(start);
     TAssessment checked = std::move(table.Assessment);
-    table.Assessment = Assess(table.Header, table.Size, table.Start, TableAccessors(table), AskOf(table));
+    table.Assessment = Assess(table.Header, table.Size, table.Start, Accessors(table), AskOf(table));
     if (table.Assessment.Failure != lfNone)
         return StateOf(table.Assessment.Failure);
     return StillSame(checked, table.Assessment) ? tsSame : tsChanged;
 }
 
-TTableState LookBeforeCut(TTable& table)
+// Just before a cut: the header bytes and the end of the table read again.
+static TTableState LookBeforeCut(TTable& table)
 {
     // The length and the count the cut relies on; the rest of the header was
     // read on this open, under its lock.
@@ -161,4 +187,30 @@ TTableState LookBeforeCut(TTable& table)
     if (!again.Read)
         return tsFailed;
     return SameEnd(checked, again) ? tsSame : tsChanged;
+}
+
+TTableState ConfirmBeforeCut(TTable& table, bool reopened, std::string& why)
+{
+    TTableState state = reopened ? AssessAgain(table) : tsSame;
+    if (state == tsSame)
+        state = LookBeforeCut(table);
+    if (state == tsFailed)
+        why = TableErrorText(table);
+    return state;
+}
+
+TWriteFailure WriteCorrection(TTable& table, const TRepairPlan& plan)
+{
+    TDbfHeader header = table.Header;
+    header.RecordCount = plan.NewCount;
+    unsigned char bytes[DbfHeaderBytes];
+    EncodeHeader(header, bytes);
+    TOsFile* file = table.File.Get();
+    if (!OsWriteTable(file, 0, bytes, sizeof bytes) || !OsWriteTable(file, plan.MarkerOffset, &EndMark, 1))
+        return wfWrite;
+    if (!OsSetTableLength(file, plan.MarkerOffset + 1))
+        return wfLength;
+    if (!OsSyncTable(file) || !CloseWritten(table))
+        return wfWrite;
+    return wfNone;
 }

@@ -74,22 +74,31 @@ enum TTableState { tsSame, tsChanged, tsFailed };
 // noLinks: the name must be the table itself, not a symbolic link.
 bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks = false);
 // Opens it again for writing, after a question. tsChanged: the name now names
-// another file; tsFailed: no open, or no lock any more.
-TTableState ReopenTable(TTable& table);
+// another file; tsFailed: no open, or no lock any more, the table given back
+// and why in the system's words ("" where the open got no lock).
+TTableState ReopenTable(TTable& table, std::string& why);
+// A table given back after a call on it failed: the system's words for why,
+// read before the close.
+std::string GiveBackAfterFailure(TTable& table);
 
-// The open table as the assessment reads it: its records, and its start as
-// this open read it (read here, its length and first 12 bytes held to the
-// first read's, where that read could take only the first 12 bytes).
-TTableAccessors TableAccessors(TTable& table);
-// What a correction of it could do, as the assessment plans it: write it,
-// and hold its lock.
-TAssessAsk AskOf(const TTable& table);
-// With the table open again after a question: its start read anew (Start),
-// and assessed again. tsChanged when its length or first 12 bytes are no
-// longer those of the first read, or the assessment is not the check's.
-TTableState AssessAgain(TTable& table);
-// Just before a cut: the header bytes and the end of the table read again,
-// under the model the check learned, the table flushed first so that its
-// holes are known from the system. tsChanged where they no longer give what
-// the check found.
-TTableState LookBeforeCut(TTable& table);
+// The open table's one assessment (Assessment), on what the open read of it:
+// scan, progress as TAssessAsk.
+const TAssessment& AssessTable(TTable& table, bool scan, TScanProgress progress);
+// Before a correction's first write: after a question (reopened), the table
+// assessed again on its new open and held to the check's; then, in every
+// case, its header bytes and its end read again just before the cut, under
+// the model the check learned, the table flushed first so that its holes are
+// known from the system. tsChanged where the table is no longer what the check
+// found; tsFailed with the system's words for why.
+TTableState ConfirmBeforeCut(TTable& table, bool reopened, std::string& why);
+
+// Which write of a correction failed, if any.
+enum TWriteFailure { wfNone, wfWrite, wfLength };
+// Writes the plan's correction and closes the table. Order of the changes: the
+// 12 header bytes, the end-of-file byte after the last record kept, the new
+// length, then a flush to stable storage and the close. Nothing is retried or
+// rolled back: the first that fails ends it, and the next check shows what
+// the file holds. A close that fails after a good flush may still have lost
+// data on some file systems (NFS reports write-back errors here): it fails the
+// correction as a write would.
+TWriteFailure WriteCorrection(TTable& table, const TRepairPlan& plan);
