@@ -22,161 +22,176 @@ static bool EndLooksWhole(const unsigned char* bytes, std::size_t length)
     return length == 1 || (RealFlag(bytes[0]) && std::none_of(bytes + 1, bytes + length - 1, Filler));
 }
 
-// Did the judge find anything at the end of a table whose length agrees
-// with its count: slots it drops, a flag over the end mark, a refusal, a
-// flag out of the table's convention, another number of records kept (a
-// record of one byte, its flag, where the end mark belongs)?
-static bool EndInDoubt(const TJudgement& judgement, const TDbfHeader& header)
-{
-    const TFlagEvidence& flags = judgement.Flags;
-    return judgement.Dropped > 0 || judgement.TornFlag || judgement.Records.Kind != rfNone || flags.Denied >= 0 ||
-           flags.FirstOtherFlag >= 0 || judgement.Kept != std::max<std::int64_t>(header.RecordCount, 0);
-}
+namespace {
 
-// A table whose length agrees with its count: do its last slot and the byte
-// after it show a whole end? lfEnd where they could not be read.
-static TLookFailure EndWhole(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
-                             const TTableReader& reader, bool& endWhole)
-{
-    std::int64_t from = std::max<std::int64_t>(header.HeaderSize, size - 1 - header.RecordSize);
-    if (header.RecordCount == 0)
-        from = size - 1;
-    std::size_t count = static_cast<std::size_t>(size - from);
-    if (static_cast<std::int64_t>(whole.size()) == size) {
-        endWhole = EndLooksWhole(whole.data() + from, count);
+// One assessment under way: the table as the open read it, and what was
+// learned of it so far.
+class TAssessor {
+public:
+    TAssessor(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
+              const TTableAccessors& table)
+        : Header(header), Size(size), Whole(whole), Table(table)
+    {
+    }
+
+    TAssessment Run(const TAssessAsk& ask)
+    {
+        Check(ask.Writable, ask.Lockable);
+        if (ask.Scan && Result.Failure == lfNone)
+            Result.Failure = ScanAll(ask.Progress);
+        return std::move(Result);
+    }
+
+private:
+    const TDbfHeader& Header;
+    const std::int64_t Size;
+    const std::vector<unsigned char>& Whole;
+    const TTableAccessors& Table;
+    TAssessment Result;
+
+    // Did the judge find anything at the end of a table whose length agrees
+    // with its count: slots it drops, a flag over the end mark, a refusal, a
+    // flag out of the table's convention, another number of records kept (a
+    // record of one byte, its flag, where the end mark belongs)?
+    bool EndInDoubt(const TJudgement& judgement) const
+    {
+        const TFlagEvidence& flags = judgement.Flags;
+        return judgement.Dropped > 0 || judgement.TornFlag || judgement.Records.Kind != rfNone || flags.Denied >= 0 ||
+               flags.FirstOtherFlag >= 0 || judgement.Kept != std::max<std::int64_t>(Header.RecordCount, 0);
+    }
+
+    // A table whose length agrees with its count: do its last slot and the
+    // byte after it show a whole end? lfEnd where they could not be read.
+    TLookFailure EndWhole(bool& endWhole) const
+    {
+        std::int64_t from = std::max<std::int64_t>(Header.HeaderSize, Size - 1 - Header.RecordSize);
+        if (Header.RecordCount == 0)
+            from = Size - 1;
+        std::size_t count = static_cast<std::size_t>(Size - from);
+        if (static_cast<std::int64_t>(Whole.size()) == Size) {
+            endWhole = EndLooksWhole(Whole.data() + from, count);
+            return lfNone;
+        }
+        std::vector<unsigned char> bytes(count);
+        if (Table.Reader.ReadAt(from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
+            return lfEnd;
+        endWhole = EndLooksWhole(bytes.data(), bytes.size());
         return lfNone;
     }
-    std::vector<unsigned char> bytes(count);
-    if (reader.ReadAt(from, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
-        return lfEnd;
-    endWhole = EndLooksWhole(bytes.data(), bytes.size());
-    return lfNone;
-}
 
-// Where the record size is one of two readings that the flags do not
-// confirm: do they confirm the other? Every slot under the other reading,
-// as under the header's.
-static TOtherReading LookAtOtherReading(const TDbfHeader& header, std::int64_t fileSize, const TEvidence& evidence,
-                                        const TTableReader& reader)
-{
-    unsigned other = OtherReading(evidence.Fields, header.RecordSize);
-    if (other == 0 || FlagsConfirmSize(evidence.Records))
-        return orNone;
-    TDbfHeader otherHeader = header;
-    otherHeader.RecordSize = static_cast<std::uint16_t>(other);
-    TJudgement records = JudgeRecords(otherHeader, fileSize, evidence.Fields, reader);
-    if (!records.Read)
-        return orNone;
-    return FlagsConfirmSize(records) ? orConfirmed : orDenied;
-}
+    // Where the record size is one of two readings that the flags do not
+    // confirm: do they confirm the other? Every slot under the other reading,
+    // as under the header's.
+    TOtherReading LookAtOtherReading(const TEvidence& evidence) const
+    {
+        unsigned other = OtherReading(evidence.Fields, Header.RecordSize);
+        if (other == 0 || FlagsConfirmSize(evidence.Records))
+            return orNone;
+        TDbfHeader otherHeader = Header;
+        otherHeader.RecordSize = static_cast<std::uint16_t>(other);
+        TJudgement records = JudgeRecords(otherHeader, Size, evidence.Fields, Table.Reader);
+        if (!records.Read)
+            return orNone;
+        return FlagsConfirmSize(records) ? orConfirmed : orDenied;
+    }
 
-// Everything the table's bytes say beyond its first 12: the field list in
-// headerBytes (the file from offset 0, as far as a list may reach), the fit
-// of both sizes, the judge's reading of the records through reader, and
-// where the record size is one of two readings, what the flags say of the
-// other. False where a read failed. endOnly: as JudgeRecords.
-static bool LookAtTableBytes(const TDbfHeader& header, std::int64_t fileSize, const unsigned char* headerBytes,
-                             std::size_t available, const TTableReader& reader, TEvidence& evidence, bool endOnly)
-{
-    evidence = TEvidence();
-    evidence.Fields = FindFieldList(headerBytes, available, header.HeaderSize);
-    evidence.HeaderFit = HeaderSizeFits(evidence.Fields, headerBytes, available, header.HeaderSize, header.RecordSize);
-    evidence.Records = JudgeRecords(header, fileSize, evidence.Fields, reader, endOnly);
-    if (!evidence.Records.Read || endOnly)
-        return evidence.Records.Read;
-    evidence.Other = LookAtOtherReading(header, fileSize, evidence, reader);
-    return true;
-}
+    // The header bytes read afresh, and everything the table's bytes say
+    // beyond its first 12: the field list in them (the file from offset 0, as
+    // far as a list may reach), the fit of both sizes, the judge's reading of
+    // the records, and where the record size is one of two readings, what the
+    // flags say of the other. endOnly: as JudgeRecords.
+    TLookFailure Look(bool endOnly)
+    {
+        Result.Prefix.clear();
+        TLookFailure failure = Table.Prefix(Table.Context, Result.Prefix);
+        if (failure != lfNone)
+            return failure;
+        const unsigned char* headerBytes = Result.Prefix.data();
+        std::size_t available = Result.Prefix.size();
+        TEvidence& evidence = Result.Evidence;
+        evidence = TEvidence();
+        evidence.Fields = FindFieldList(headerBytes, available, Header.HeaderSize);
+        evidence.HeaderFit =
+            HeaderSizeFits(evidence.Fields, headerBytes, available, Header.HeaderSize, Header.RecordSize);
+        evidence.Records = JudgeRecords(Header, Size, evidence.Fields, Table.Reader, endOnly);
+        if (!evidence.Records.Read)
+            return lfRead;
+        if (!endOnly)
+            evidence.Other = LookAtOtherReading(evidence);
+        Result.Model = evidence.Records.Model;
+        Result.Modelled = true;
+        return lfNone;
+    }
 
-// The header bytes read afresh and the judge's look at the records.
-static TLookFailure Look(const TDbfHeader& header, std::int64_t size, const TTableAccessors& table,
-                         TAssessment& result, bool endOnly)
-{
-    result.Prefix.clear();
-    TLookFailure failure = table.Prefix(table.Context, result.Prefix);
-    if (failure != lfNone)
-        return failure;
-    if (!LookAtTableBytes(header, size, result.Prefix.data(), result.Prefix.size(), table.Reader, result.Evidence,
-                          endOnly))
-        return lfRead;
-    result.Model = result.Evidence.Records.Model;
-    result.Modelled = true;
-    return lfNone;
-}
-
-static TAssessment Check(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
-                         const TTableAccessors& table, bool writable, bool lockable)
-{
-    TAssessment result;
-    result.Verdict = JudgeTable(header, size);
-    bool agreed = result.Verdict.Consistent;
-    if (agreed) {
-        bool sound = false;
-        result.Failure = EndWhole(header, size, whole, table.Reader, sound);
-        if (result.Failure == lfNone && !sound) {
-            result.Failure = Look(header, size, table, result, true);
-            sound = result.Failure == lfNone && !EndInDoubt(result.Evidence.Records, header);
-        }
-        if (result.Failure != lfNone || sound) {
-            result.Sound = sound;
-            // Sound at its end alone: the field list, from the start the
-            // open read, is all that is known of its records.
-            if (result.Failure == lfNone && !result.Modelled && !whole.empty()) {
-                result.Model = ModelOfStart(whole.data(), whole.size(), header.HeaderSize);
-                result.Modelled = true;
+    void Check(bool writable, bool lockable)
+    {
+        Result.Verdict = JudgeTable(Header, Size);
+        bool agreed = Result.Verdict.Consistent;
+        if (agreed) {
+            bool sound = false;
+            Result.Failure = EndWhole(sound);
+            if (Result.Failure == lfNone && !sound) {
+                Result.Failure = Look(true);
+                sound = Result.Failure == lfNone && !EndInDoubt(Result.Evidence.Records);
             }
-            return result;
+            if (Result.Failure != lfNone || sound) {
+                Result.Sound = sound;
+                // Sound at its end alone: the field list, from the start the
+                // open read, is all that is known of its records.
+                if (Result.Failure == lfNone && !Result.Modelled && !Whole.empty()) {
+                    Result.Model = ModelOfStart(Whole.data(), Whole.size(), Header.HeaderSize);
+                    Result.Modelled = true;
+                }
+                return;
+            }
         }
+        Result.Failure = Look(false);
+        if (Result.Failure != lfNone)
+            return;
+        const TJudgement& judged = Result.Evidence.Records;
+        Result.Verdict = JudgeTable(Header, Size, judged.Dropped, judged.TornFlag);
+        if (agreed && !EndInDoubt(judged)) {
+            Result.Sound = true;
+            return;
+        }
+        // The length agrees, and what the end shows is refused: the report
+        // shows the mismatch's lines all the same, and the refusal says why.
+        Result.Verdict.Consistent = false;
+        Result.Plan = PlanRepair(Header, Size, Result.Evidence, writable, lockable);
     }
-    result.Failure = Look(header, size, table, result, false);
-    if (result.Failure != lfNone)
-        return result;
-    const TJudgement& judged = result.Evidence.Records;
-    result.Verdict = JudgeTable(header, size, judged.Dropped, judged.TornFlag);
-    if (agreed && !EndInDoubt(judged, header)) {
-        result.Sound = true;
-        return result;
-    }
-    // The length agrees, and what the end shows is refused: the report
-    // shows the mismatch's lines all the same, and the refusal says why.
-    result.Verdict.Consistent = false;
-    result.Plan = PlanRepair(header, size, result.Evidence, writable, lockable);
-    return result;
-}
 
-// The scan after a check that read what it needed: every slot the count
-// vouches for, fewer where the judge keeps fewer, under the judge's model
-// or, where it read no record, the field list's of the table's start, read
-// here for the scan alone.
-static TLookFailure ScanAll(const TDbfHeader& header, std::int64_t size, const TTableReader& reader,
-                            TScanProgress progress, TAssessment& result)
-{
-    std::int64_t slots = ScannedSlots(header, size);
-    if (!result.Prefix.empty() && result.Evidence.Records.Read)
-        slots = std::min(slots, result.Evidence.Records.Kept);
-    TRecordModel model = result.Model;
-    if (!result.Modelled) {
-        std::vector<unsigned char> start(PrefixBytes(size));
-        long got = reader.ReadAt(0, start.data(), start.size());
-        if (got < 0)
+    // The scan after a check that read what it needed: every slot the count
+    // vouches for, fewer where the judge keeps fewer, under the judge's model
+    // or, where it read no record, the field list's of the table's start,
+    // read here for the scan alone.
+    TLookFailure ScanAll(TScanProgress progress)
+    {
+        std::int64_t slots = ScannedSlots(Header, Size);
+        if (!Result.Prefix.empty() && Result.Evidence.Records.Read)
+            slots = std::min(slots, Result.Evidence.Records.Kept);
+        TRecordModel model = Result.Model;
+        if (!Result.Modelled) {
+            std::vector<unsigned char> start(PrefixBytes(Size));
+            long got = Table.Reader.ReadAt(0, start.data(), start.size());
+            if (got < 0)
+                return lfScan;
+            model = ModelOfStart(start.data(), static_cast<std::size_t>(got), Header.HeaderSize);
+        }
+        TScanResult scan = ScanRecords(Header, model, Table.Reader, slots, progress);
+        if (!scan.Read)
             return lfScan;
-        model = ModelOfStart(start.data(), static_cast<std::size_t>(got), header.HeaderSize);
+        Result.Scanned = true;
+        Result.Scan = std::move(scan);
+        return lfNone;
     }
-    TScanResult scan = ScanRecords(header, model, reader, slots, progress);
-    if (!scan.Read)
-        return lfScan;
-    result.Scanned = true;
-    result.Scan = std::move(scan);
-    return lfNone;
-}
+};
+
+} // namespace
 
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
                    const TTableAccessors& table, const TAssessAsk& ask)
 {
-    TAssessment result = Check(header, size, whole, table, ask.Writable, ask.Lockable);
-    if (ask.Scan && result.Failure == lfNone)
-        result.Failure = ScanAll(header, size, table.Reader, ask.Progress, result);
-    return result;
+    return TAssessor(header, size, whole, table).Run(ask);
 }
 
 bool StillSame(const TAssessment& checked, const TAssessment& again)
