@@ -104,6 +104,7 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     // The table's own name, without any folder by the system's rule (on
     // Windows / too), so that the undo file's name and the name inside agree.
     facts.TableName = ShownFileName(table.Path, OsFolderSeparators());
+    std::string folder = FolderOfPath(table.Path, OsFolderSeparators());
     facts.Volume = table.Identity.Volume;
     facts.File = table.Identity.File;
     facts.LengthBefore = plan.CutTo;
@@ -115,10 +116,10 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
     TOsFile* file = table.File.Get();
     if (facts.HadByteUnderMark && OsReadTable(file, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {
-        TellWhy(run, "read", TableErrorText(table));
+        TellWhy(run, "read", OsErrorText(file));
         return Refuse(run, pbReadError);
     }
-    std::string folder = FolderOfPath(table.Path, OsFolderSeparators()), name, path, reason;
+    std::string name, path, reason;
     TNewFile created = nfExists;
     TOsHandle undo;
     // The name that failed is the one named: a name one byte too long for
@@ -132,7 +133,7 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     if (created == nfCreated) {
         kept = WriteUndo(file, undo.Get(), facts);
         if (kept == kpNotRead)
-            reason = TableErrorText(table);
+            reason = OsErrorText(file);
         if (kept == kpKept && (!OsSyncUndoFile(undo.Get()) || !undo.Close()))
             kept = kpNotWritten;
         if (kept == kpNotWritten)
