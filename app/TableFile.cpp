@@ -7,7 +7,6 @@
 #include "../table/Dbf.h"
 #include "../table/DbfHeader.h"
 #include "../table/Fields.h"
-#include "../table/Judge.h"
 
 #include <algorithm>
 #include <cstring>
@@ -182,11 +181,7 @@ static TTableState LookBeforeCut(TTable& table)
     // the zeros it reads as, without reading it.
     if (!OsSyncTable(table.File.Get()))
         return tsFailed;
-    const TJudgement& checked = table.Assessment.Evidence.Records;
-    TJudgement again = JudgeEndAgain(table.Header, table.Size, checked, OsTableReader(table.File.Get()));
-    if (!again.Read)
-        return tsFailed;
-    return SameEnd(checked, again) ? tsSame : tsChanged;
+    return StateOf(LookAtEndAgain(table.Header, table.Size, table.Assessment, OsTableReader(table.File.Get())));
 }
 
 TTableState ConfirmBeforeCut(TTable& table, bool reopened, std::string& why)
@@ -210,7 +205,7 @@ TWriteFailure WriteCorrection(TTable& table, const TRepairPlan& plan)
         return wfWrite;
     if (!OsSetTableLength(file, plan.MarkerOffset + 1))
         return wfLength;
-    if (!OsSyncTable(file) || !CloseWritten(table))
+    if (!OsSyncTable(file) || !table.File.Close())
         return wfWrite;
     return wfNone;
 }

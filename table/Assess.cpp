@@ -201,3 +201,13 @@ bool StillSame(const TAssessment& checked, const TAssessment& again)
            a.Refusal.Kind == b.Refusal.Kind && a.NewCount == b.NewCount && a.MarkerOffset == b.MarkerOffset &&
            SameEnd(checked.Evidence.Records, again.Evidence.Records);
 }
+
+TLookFailure LookAtEndAgain(const TDbfHeader& header, std::int64_t size, const TAssessment& checked,
+                            const TTableReader& reader)
+{
+    const TJudgement& first = checked.Evidence.Records;
+    TJudgement again = JudgeEndAgain(header, size, first, reader);
+    if (!again.Read)
+        return lfRead;
+    return SameEnd(first, again) ? lfNone : lfChanged;
+}

@@ -72,3 +72,11 @@ TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vecto
 // header bytes, the same records kept, the same end mark to write, the same
 // refusal.
 bool StillSame(const TAssessment& checked, const TAssessment& again);
+// Just before a cut, on the table as it stands then (its length and header
+// bytes read again and found the same): its end judged again under the model
+// the check learned, through a reader that sees holes as holes, since what is
+// about to be cut was taken for zeros and must be seen to be zeros. lfChanged
+// where it no longer gives what the check found (SameEnd), lfRead where it
+// could not be read.
+TLookFailure LookAtEndAgain(const TDbfHeader& header, std::int64_t size, const TAssessment& checked,
+                            const TTableReader& reader);
