@@ -37,6 +37,11 @@ inline bool RealFlag(unsigned char flag)
     return flag == LiveFlag || flag == DeletedFlag;
 }
 
+// Field lengths the format fixes: a date is YYYYMMDD, a logical value one
+// byte, a memo's block number ten digits (dBASE III to V; B and G fields of
+// that length are memo pointers too).
+const unsigned DateLength = 8, LogicalLength = 1, MemoPointerLength = 10;
+
 // What stands where data never came: zeros, or end marks a copy tool padded.
 inline bool Filler(unsigned char byte)
 {

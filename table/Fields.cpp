@@ -114,8 +114,8 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
         TFormField field = {list.Length - length, list.LongLength - longLength, length, type, {}};
         std::memcpy(field.Name, d, std::min<std::size_t>(layout.NameBytes, sizeof field.Name - 1));
         list.All.push_back(field);
-        if (type == 'N' || type == 'F' || (type == 'D' && length == 8) || (type == 'L' && length == 1) ||
-            (type == 'M' && length == 10))
+        if (type == 'N' || type == 'F' || (type == 'D' && length == DateLength) ||
+            (type == 'L' && length == LogicalLength) || (type == 'M' && length == MemoPointerLength))
             list.Forms.push_back(field);
         else if (CharacterField(field))
             list.Texts.push_back(field);
@@ -129,7 +129,7 @@ TFieldList FindFieldList(const unsigned char* bytes, std::size_t available, unsi
 bool TextField(const TFormField& field)
 {
     return std::strchr("CVNFDL", field.Type) != nullptr ||
-           (std::strchr("MBG", field.Type) != nullptr && field.Length == 10);
+           (std::strchr("MBG", field.Type) != nullptr && field.Length == MemoPointerLength);
 }
 
 bool ZeroIsNumber(char type)
