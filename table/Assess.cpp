@@ -29,17 +29,16 @@ namespace {
 class TAssessor {
 public:
     TAssessor(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
-              const TTableAccessors& table)
-        : Header(header), Size(size), Whole(whole), Table(table)
+              const TTableAccessors& table, TAssessment& result)
+        : Header(header), Size(size), Whole(whole), Table(table), Result(result)
     {
     }
 
-    TAssessment Run(const TAssessAsk& ask)
+    void Run(const TAssessAsk& ask)
     {
         Check(ask.Writable, ask.Lockable);
         if (ask.Scan && Result.Failure == lfNone)
             Result.Failure = ScanAll(ask.Progress);
-        return std::move(Result);
     }
 
 private:
@@ -47,7 +46,7 @@ private:
     const std::int64_t Size;
     const std::vector<unsigned char>& Whole;
     const TTableAccessors& Table;
-    TAssessment Result;
+    TAssessment& Result;
 
     // Did the judge find anything at the end of a table whose length agrees
     // with its count: slots it drops, a flag over the end mark, a refusal, a
@@ -136,12 +135,6 @@ private:
             }
             if (Result.Failure != lfNone || sound) {
                 Result.Sound = sound;
-                // Sound at its end alone: the field list, from the start the
-                // open read, is all that is known of its records.
-                if (Result.Failure == lfNone && !Result.Modelled && !Whole.empty()) {
-                    Result.Model = ModelOfStart(Whole.data(), Whole.size(), Header.HeaderSize);
-                    Result.Modelled = true;
-                }
                 return;
             }
         }
@@ -162,15 +155,19 @@ private:
 
     // The scan after a check that read what it needed: every slot the count
     // vouches for, fewer where the judge keeps fewer, under the judge's model
-    // or, where it read no record, the field list's of the table's start,
-    // read here for the scan alone.
+    // or, where it read no record, the field list's of the table's start (as
+    // the open read it, or read here for the scan alone).
     TLookFailure ScanAll(TScanProgress progress)
     {
         std::int64_t slots = ScannedSlots(Header, Size);
         if (!Result.Prefix.empty() && Result.Evidence.Records.Read)
             slots = std::min(slots, Result.Evidence.Records.Kept);
         TRecordModel model = Result.Model;
-        if (!Result.Modelled) {
+        if (!Result.Modelled && !Whole.empty()) {
+            // Sound at its end alone: the field list, from the start the
+            // open read, is all that is known of its records.
+            model = ModelOfStart(Whole.data(), Whole.size(), Header.HeaderSize);
+        } else if (!Result.Modelled) {
             std::vector<unsigned char> start(PrefixBytes(Size));
             long got = Table.Reader.ReadAt(0, start.data(), start.size());
             if (got < 0)
@@ -191,7 +188,9 @@ private:
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
                    const TTableAccessors& table, const TAssessAsk& ask)
 {
-    return TAssessor(header, size, whole, table).Run(ask);
+    TAssessment result;
+    TAssessor(header, size, whole, table, result).Run(ask);
+    return result;
 }
 
 bool StillSame(const TAssessment& checked, const TAssessment& again)

@@ -41,9 +41,8 @@ struct TAssessment {
     std::vector<unsigned char> Prefix;
     TEvidence Evidence;
     // What a record of this table looks like, for the scan as for the judge:
-    // the judge's model where it read the records; the field list's alone
-    // where the end showed the table sound and its start was read whole on
-    // the open. Modelled false where neither was read.
+    // the judge's model, where it read the records (Modelled); where it did
+    // not, the scan learns the field list's model from the table's start.
     bool Modelled = false;
     TRecordModel Model;
     // Where not sound: what a correction would write, or why none can be made.
