@@ -20,7 +20,12 @@ std::string NoticeLine(const std::string& message)
 {
     if (message.empty())
         return std::string();
-    return (message[0] == ' ' ? message : "  " + message) + LineEnd;
+    // Built in one allocation: a folder run writes one for every table.
+    std::string line;
+    line.reserve(message.size() + 2 + std::char_traits<char>::length(LineEnd));
+    if (message[0] != ' ')
+        line += "  ";
+    return line.append(message).append(LineEnd);
 }
 
 std::string ReportMessage(TTableRun& run, TProblem code, const TSaid& said)
