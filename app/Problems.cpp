@@ -132,7 +132,7 @@ constexpr TProblemEntry Problems[] = {
      ocNone, dkInformation, pfNote},
     {pbUndoKept, "Note: %0 keeps what the correction removed", ocNone, dkInformation, pfNote},
     {pbShapeCount, "Note: %0 lists %1 shapes; the table holds %2 records", ocNone, dkInformation, pfNote},
-    {pbSameTable, "Note: %0 is the same table, checked once", ocNone, dkInformation, pfNote},
+    {pbSameTable, "Note: %0 is a table checked above, not checked again", ocNone, dkInformation, pfNote},
     {pbUndoNotRemoved, "Note: %0 could not be removed (%5)", ocNone, dkInformation, pfNote},
 
     {pbNoUndoFile, "Cannot undo: the file is no undo file of hdrmend", ocRefused, dkError, 0},

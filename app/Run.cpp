@@ -58,6 +58,17 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
             TellWhy(run, "open", table.OpenFailure);
         return false;
     }
+    // A table named twice (T.DBF ./T.DBF, a link to it) is one table, known
+    // by its file as its open finds it, not by its name: checked once, or a
+    // second check would find sound what the first corrected and count it
+    // twice.
+    if (!run.Run.Opened.insert({table.Identity.Volume, table.Identity.File}).second) {
+        GiveBack(table);
+        result.SameTable = true;
+        Out(std::string("Ok") + LineEnd + LineEnd);
+        ReportMessage(run, pbSameTable, {shownPath, {}, ""});
+        return false;
+    }
     std::int64_t length = 0;
     // The length comes from the same open file as the header, so the report
     // describes one file at one moment. Only reading so far: a failed close
@@ -101,56 +112,6 @@ static void CheckOne(TTableRun& run, const std::string& path)
     TTable table;
     if (ReadHeaderPrefix(run, path, table))
         CheckTable(run, table);
-}
-
-// A table named twice (T.DBF ./T.DBF, a link to it) is one table: checked
-// once, under its first name, or a second check would find sound what the
-// first corrected and count it twice. Names that name no file stay as given.
-// This look only sorts the names: each open looks at its name again, at
-// once before it, as the run may have waited minutes since. The names found
-// are sorted by identity in one flat list, not kept in a tree: a folder of
-// thousands of tables then costs little memory.
-static void OnceEach(std::vector<std::string>& tables, TLaterNames& laterNames)
-{
-    struct TNamed {
-        TFileIdentity Identity;
-        std::size_t At;
-        bool operator<(const TNamed& other) const
-        {
-            return std::tie(Identity.Volume, Identity.File, At) <
-                   std::tie(other.Identity.Volume, other.Identity.File, other.At);
-        }
-        bool Same(const TNamed& other) const
-        {
-            return Identity.Volume == other.Identity.Volume && Identity.File == other.Identity.File;
-        }
-    };
-    std::vector<TNamed> found;
-    found.reserve(tables.size());
-    for (std::size_t n = 0; n < tables.size(); n++) {
-        TFileIdentity identity;
-        if (OsNamedIdentity(tables[n], identity))
-            found.push_back({identity, n});
-    }
-    std::sort(found.begin(), found.end());
-    // In each run of one identity the first name comes first.
-    std::vector<bool> later(tables.size());
-    for (std::size_t n = 1, first = 0; n < found.size(); n++) {
-        if (!found[n].Same(found[first])) {
-            first = n;
-            continue;
-        }
-        later[found[n].At] = true;
-        laterNames[tables[found[first].At]].push_back(tables[found[n].At]);
-    }
-    std::size_t kept = 0;
-    for (std::size_t n = 0; n < tables.size(); n++)
-        if (!later[n]) {
-            if (kept != n)
-                tables[kept] = std::move(tables[n]);
-            kept++;
-        }
-    tables.resize(kept);
 }
 
 void RunTool(TRunState& run)
@@ -219,10 +180,6 @@ void RunTool(TRunState& run)
     // The names are in tables now; their old list's memory goes back at once,
     // for what a folder of thousands of tables allocates next.
     arguments.Tables = std::vector<std::string>();
-    // One name cannot name a table twice: its open is its only look.
-    TLaterNames laterNames;
-    if (tables.size() >= 2)
-        OnceEach(tables, laterNames);
     options.SeveralTables = tables.size() >= 2;
-    CheckTables(options, run, tables, laterNames, CheckOne);
+    CheckTables(options, run, tables, CheckOne);
 }

@@ -8,6 +8,9 @@
 #include "TableResult.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <set>
+#include <utility>
 
 struct TRunOptions {
     bool ForceFix = false;           // /F: corrected without asking
@@ -36,6 +39,10 @@ struct TRunState {
     TTableChange Change = tcNoTable;
     TTableOutcome Outcome = ocNone;
     TShapeFolders ShapeFolders;
+    // The files of the tables opened so far (device and inode; volume and
+    // file index), learned by their opens: a table named twice is checked
+    // once, under the name that came first.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> Opened;
 };
 
 // Hands the table's change and outcome to the run's state on every way out

@@ -21,6 +21,9 @@ struct TTableResult {
     TTableOutcome Outcome = ocNone;
     TTableChange Change = tcNone;
     std::string Path;                 // as named
+    // The name names a table this run opened before: nothing of it is told
+    // but that, and it is not counted again.
+    bool SameTable = false;
     // The table's file name as the report shows it, and as it goes to the
     // console (the console's own code page on Windows).
     std::string Shown, ShownOut;

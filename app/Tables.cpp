@@ -61,7 +61,7 @@ static void EndTable(const TRunOptions& options, TRunState& run, const std::stri
 }
 
 void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<std::string>& paths,
-                 const TLaterNames& laterNames, void (*CheckOne)(TTableRun& table, const std::string& path))
+                 void (*CheckOne)(TTableRun& table, const std::string& path))
 {
     std::vector<TTableOutcome> outcomes;
     for (std::size_t n = 0; n < paths.size(); n++) {
@@ -74,10 +74,8 @@ void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<s
         // became of this one: its own part, or the lines after it.
         TKeepTable keep{run, table.Result};
         CheckOne(table, path);
-        auto later = laterNames.find(path);
-        if (later != laterNames.end())
-            for (const std::string& name : later->second)
-                ReportMessage(table, pbSameTable, {OsNameForOutput(name), {}, ""});
+        if (table.Result.SameTable)
+            continue;
         EndTable(options, run, path, table.Result);
         outcomes.push_back(table.Result.Outcome);
     }

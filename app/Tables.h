@@ -6,16 +6,13 @@
 #include "Outcome.h"
 #include "RunState.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
-// The later names of a table named more than once in the run, by its first.
-typedef std::map<std::string, std::vector<std::string>> TLaterNames;
-
-// Checks every table in turn with CheckOne; the banner is out already.
+// Checks every table in turn with CheckOne; the banner is out already. A
+// name of a table opened before (SameTable) is no table of the summary.
 void CheckTables(const TRunOptions& options, TRunState& run, const std::vector<std::string>& paths,
-                 const TLaterNames& laterNames, void (*CheckOne)(TTableRun& table, const std::string& path));
+                 void (*CheckOne)(TTableRun& table, const std::string& path));
 
 // The question was answered No, or could not be asked at all.
 void NotCorrected(TTableRun& run, bool notAsked);

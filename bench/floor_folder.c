@@ -2,9 +2,8 @@
  * 32-byte header, take its size, close it and write one line of report.
  *
  * With --promised first, the same loop makes the system calls that hdrmend
- * promises instead, and no more: the look at every name before the run (a
- * table named twice is checked once), the look at the name just before its
- * open (a device or a FIFO is never opened), an open for reading and
+ * promises instead, and no more: the look at the name just before its open
+ * (a device or a FIFO is never opened), an open for reading and
  * writing, both kinds of lock, the length under the lock, one read of a
  * table of 4 KiB or less (the header and the last record of a larger one)
  * and its lines held in 16 KiB. What hdrmend costs beyond that is its own
@@ -24,12 +23,6 @@ static size_t heldSize;
 int main(int argc, char** argv)
 {
     int status = 0, promised = argc > 1 && strcmp(argv[1], "--promised") == 0;
-    if (promised)
-        for (int i = 2; i < argc; i++) {
-            struct stat named;
-            if (stat(argv[i], &named) != 0)
-                status = 8;
-        }
     for (int i = 1 + promised; i < argc; i++) {
         unsigned char h[4096];
         struct stat st;

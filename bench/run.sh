@@ -317,12 +317,12 @@ cat >> "$out" <<'MD'
 - A folder of tables against its target (1.3x the floor loop): missed.
   On this machine every system call costs about the same (1.5 to 2
   microseconds), and nearly all of both runs is system calls. The floor
-  makes 6 per table. hdrmend makes 8 for a table of 4 KiB or less and 9
+  makes 6 per table. hdrmend makes 7 for a table of 4 KiB or less and 8
   for a larger one, and one write per 16 KiB of sound tables' reports. The
   column "promised calls alone" is the floor loop making exactly those
-  calls and doing nothing else. The calls beyond the floor's are
-  - the look at every name before the run (stat), so that a table named
-    twice is checked once;
+  calls and doing nothing else. A table named twice is found by the file
+  its open finds (the fstat the floor makes too), at no cost of its own.
+  The calls beyond the floor's are
   - the look at the name at once before its open (stat), so that a device
     or a FIFO is never opened and a table made read-only is never written,
     whatever became of the name while the run went on (a question may wait
@@ -334,10 +334,10 @@ cat >> "$out" <<'MD'
   What hdrmend costs beyond that column is its own work for each table: the
   report of about 200 bytes (the floor writes a line of 60), the look for a
   shapefile index in the folder's listing, and the names shown. Measured
-  with callgrind it is about 5,600 instructions a table, down from 11,000
-  (the report was built twice for a sound table, and character by
-  character); in this virtual machine each system call leaves the
-  processor's caches cold, so those instructions cost about 3 microseconds.
+  with callgrind it is about 9,000 instructions a table, down from 12,000
+  (the field list of a table sound at its end was modelled for a scan
+  nobody asked for); in this virtual machine each system call leaves the
+  processor's caches cold, so those instructions cost about 4 microseconds.
   The promised calls alone are past the target; it cannot be met without
   dropping one of the promises, which this tool does not.
 

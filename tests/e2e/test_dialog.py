@@ -304,9 +304,8 @@ class Dialogs(ToolCase):
                 self.assertEqual(self.get("CHECKED.DBF"), damaged)
 
     def test_a_later_table_changed_while_a_question_waits_is_looked_at_anew(self):
-        # The run looks at all its names before the first table, to find one
-        # named twice; minutes may pass before a later one is opened. What its
-        # name names then decides: a file a writer saved by renaming it onto
+        # Minutes may pass before a later table is opened. What its name
+        # names then decides: a file a writer saved by renaming it onto
         # the name is checked as it stands, a table made read-only is not
         # written (root's open would succeed), and a FIFO put in its place is
         # never opened (its writer, waiting in its own open, stays asleep).

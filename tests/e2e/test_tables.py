@@ -92,8 +92,9 @@ class SeveralTables(ToolCase):
                 self.assertEqual([self.get(n) if KINDS[n] is not None else None for n in names], after)
 
     def test_a_table_named_twice_is_checked_once(self):
-        # By the file, not the name: the later names say so in notes of the
-        # first name's part, and the run counts one table.
+        # By the file as each open finds it, not the name: a later name's part
+        # is its open and a note, with no JSON line, and the run counts one
+        # table.
         data = table(3, records=5)
         self.put("T.DBF", data)
         names = ["T.DBF", "./T.DBF" if not harness.WINDOWS else ".\\T.DBF", "T.DBF"]
@@ -102,10 +103,13 @@ class SeveralTables(ToolCase):
             names.append("link")
         status, out, err = self.run_tool(*names, "/F")
         self.assertEqual((status, err), (harness.status(1), b""))
-        notes = b"".join(b"  Note: " + n.encode() + b" is the same table, checked once\r\n" for n in names[1:])
+        later = b"".join(b"\r\n" + opened(n.encode()) + b"  Note: " + n.encode() +
+                         b" is a table checked above, not checked again\r\n" for n in names[1:])
         self.assertEqual(out, HEAD + opened(b"T.DBF") + report(b"T.DBF", 3, 193, 72, len(data), error=b"5(+0 bytes)") +
-                         b"\r\n  Ok, error corrected\r\n\r\n" + notes + harness.undo_note())
+                         b"\r\n  Ok, error corrected\r\n\r\n" + harness.undo_note() + later)
         self.assertEqual(self.get("T.DBF"), table(5))
+        status, out, err = self.run_tool(*names, "/F", "/J" if harness.WINDOWS else "--json")
+        self.assertEqual((status, err, len(out.splitlines())), (harness.new_status(0), b"", 1 + 1))
 
     def test_one_table_with_the_switch_second_is_the_first_versions_transcript(self):
         self.lay_out(["DAMAGED.DBF"])
