@@ -121,26 +121,34 @@ static void Changed(TTableRun& run)
 }
 
 // After a question the file under the table's name must be the one checked,
-// and its bytes must confirm the same plan again: a record appended while
-// the question waited would otherwise be cut off with the old length. Then,
-// and without a question too, every byte about to be cut is read, holes too.
-static bool StillAsChecked(TTableRun& run, TTable& table, bool reopened)
+// with the same plan; then, and without a question too, every byte about to
+// be cut is read, holes too.
+static bool StillAsChecked(TTableRun& run, TTable& table, bool asked)
 {
     std::string why;
-    TTableState state = ConfirmBeforeCut(table, reopened, why);
-    if (state == tsFailed) {
+    switch (ConfirmBeforeCut(table, asked, why)) {
+    case cfSame:
+        return true;
+    case cfChanged:
+        Changed(run);
+        break;
+    case cfNotOpened:
+        // An open that succeeded without its lock has no system error to tell.
+        run.Result.Outcome = Problem(pbCannotOpen).Outcome;
+        TellWhy(run, "open", why.empty() ? "it cannot be locked any more" : why);
+        ReportMessage(run, pbCannotOpen);
+        break;
+    case cfNotRead:
         run.Result.Outcome = Problem(pbReadError).Outcome;
         TellWhy(run, "read", why);
         ReportMessage(run, pbReadError);
-    } else if (state == tsChanged) {
-        Changed(run);
+        break;
     }
-    return state == tsSame;
+    return false;
 }
 
-// False when the run goes no further: the answer was not Yes, or the table
-// could not be opened again as the same file.
-static bool AskAndReopen(TTableRun& run, TTable& table)
+// The question. False when the answer was not Yes.
+static bool Asked(TTableRun& run)
 {
     // With a pager on the same terminal, Enter or Space meant for it must
     // not answer Yes.
@@ -154,23 +162,9 @@ static bool AskAndReopen(TTableRun& run, TTable& table)
         run.Run.All = true;
         answer = daYes;
     }
-    if (answer != daYes) {
+    if (answer != daYes)
         NotCorrected(run, answer == daNone);
-        return false;
-    }
-    std::string why;
-    TTableState reopened = ReopenTable(table, why);
-    if (reopened == tsSame)
-        return true;
-    if (reopened == tsFailed) {
-        // An open that succeeded without its lock has no system error to tell.
-        run.Result.Outcome = Problem(pbCannotOpen).Outcome;
-        TellWhy(run, "open", why.empty() ? "it cannot be locked any more" : why);
-        ReportMessage(run, pbCannotOpen);
-    } else {
-        Changed(run);
-    }
-    return false;
+    return answer == daYes;
 }
 
 void RepairHeader(TTableRun& run, TTable& table)
@@ -191,7 +185,7 @@ void RepairHeader(TTableRun& run, TTable& table)
         return;
     }
     bool asked = HowShown(run, pbMismatch) == shQuestion;
-    if (asked && !AskAndReopen(run, table))
+    if (asked && !Asked(run))
         return;
     // A look after a question holds the table to the plan the user answered.
     if (!StillAsChecked(run, table, asked))

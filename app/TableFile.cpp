@@ -40,7 +40,10 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLi
     return open;
 }
 
-TTableState ReopenTable(TTable& table, std::string& why)
+// Opens it again for writing, after a question. tsChanged: the name now
+// names another file; tsFailed: no open, or no lock any more, the table
+// given back and why in the system's words ("" where the open got no lock).
+static TTableState ReopenTable(TTable& table, std::string& why)
 {
     TTableOpen opened = OsOpenTable(table.File, table.OpenFailure, table.Path, true);
     table.Access = opened == toOpened ? taWrite : taNoLock;
@@ -184,14 +187,18 @@ static TTableState LookBeforeCut(TTable& table)
     return StateOf(LookAtEndAgain(table.Header, table.Size, table.Assessment, OsTableReader(table.File.Get())));
 }
 
-TTableState ConfirmBeforeCut(TTable& table, bool reopened, std::string& why)
+TConfirmation ConfirmBeforeCut(TTable& table, bool reopen, std::string& why)
 {
-    TTableState state = reopened ? AssessAgain(table) : tsSame;
+    TTableState state = reopen ? ReopenTable(table, why) : tsSame;
+    if (state == tsFailed)
+        return cfNotOpened;
+    if (state == tsSame && reopen)
+        state = AssessAgain(table);
     if (state == tsSame)
         state = LookBeforeCut(table);
     if (state == tsFailed)
         why = TableErrorText(table);
-    return state;
+    return state == tsSame ? cfSame : state == tsChanged ? cfChanged : cfNotRead;
 }
 
 TWriteFailure WriteCorrection(TTable& table, const TRepairPlan& plan)

@@ -73,10 +73,6 @@ enum TTableState { tsSame, tsChanged, tsFailed };
 // False: not opened at all (table.OpenFailure says why).
 // noLinks: the name must be the table itself, not a symbolic link.
 bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks = false);
-// Opens it again for writing, after a question. tsChanged: the name now names
-// another file; tsFailed: no open, or no lock any more, the table given back
-// and why in the system's words ("" where the open got no lock).
-TTableState ReopenTable(TTable& table, std::string& why);
 // A table given back after a call on it failed: the system's words for why,
 // read before the close.
 std::string GiveBackAfterFailure(TTable& table);
@@ -84,13 +80,19 @@ std::string GiveBackAfterFailure(TTable& table);
 // The open table's one assessment (Assessment), on what the open read of it:
 // scan, progress as TAssessAsk.
 const TAssessment& AssessTable(TTable& table, bool scan, TScanProgress progress);
-// Before a correction's first write: after a question (reopened), the table
-// assessed again on its new open and held to the check's; then, in every
-// case, its header bytes and its end read again just before the cut, under
-// the model the check learned, the table flushed first so that its holes are
-// known from the system. tsChanged where the table is no longer what the check
-// found; tsFailed with the system's words for why.
-TTableState ConfirmBeforeCut(TTable& table, bool reopened, std::string& why);
+// What the look before a correction found: the table as checked; another
+// file or other bytes; no open, or no lock, after the question; a read
+// that failed.
+enum TConfirmation { cfSame, cfChanged, cfNotOpened, cfNotRead };
+// Before a correction's first write. After a question (reopen): the table
+// opened again for writing, which must find the file checked, and assessed
+// again on that open and held to the check's, since a record appended while
+// the question waited would otherwise be cut off with the old length. Then,
+// in every case, its header bytes and its end read again just before the
+// cut, under the model the check learned, the table flushed first so that
+// its holes are known from the system. why: the system's words where not
+// opened ("" where the open got no lock; the table given back) or not read.
+TConfirmation ConfirmBeforeCut(TTable& table, bool reopen, std::string& why);
 
 // Which write of a correction failed, if any.
 enum TWriteFailure { wfNone, wfWrite, wfLength };
