@@ -61,8 +61,11 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
     // A table named twice (T.DBF ./T.DBF, a link to it) is one table, known
     // by its file as its open finds it, not by its name: checked once, or a
     // second check would find sound what the first corrected and count it
-    // twice.
-    if (!run.Run.Opened.insert({table.Identity.Volume, table.Identity.File}).second) {
+    // twice. Only by a volume and a file number the system gives: a share
+    // that gives every file zeros would make every table after the first one
+    // "the same", never checked; a table checked twice harms nothing.
+    bool known = table.Identity.Volume != 0 && table.Identity.File != 0;
+    if (known && !run.Run.Opened.insert({table.Identity.Volume, table.Identity.File}).second) {
         GiveBack(table);
         result.SameTable = true;
         Out(std::string("Ok") + LineEnd + LineEnd);

@@ -3,8 +3,9 @@
 // "open@N=rofs" fails an open for writing as a read-only file system does, and
 // "ranges@N=hole" reports a range as one hole, data or not, as file systems
 // have done over data not yet written back, "lock@N=nolck" answers as a
-// system without locks does, and "identity@N=other" gives the identity of
-// another file, as if one had been renamed onto the table's name.
+// system without locks does, "identity@N=other" gives the identity of
+// another file, as if one had been renamed onto the table's name, and
+// "identity@N=none" the zeros some network shares give for every file.
 // Several faults are separated by commas. Only this file reads the variable.
 // HDRMEND_FAULT_TRACE set: every call is named on standard error as it comes,
 // for whoever writes a case to find its number.
@@ -39,7 +40,7 @@ TFault OsFaultAt(const char* operation)
             continue;
         std::string kind = equals == std::string::npos ? "" : item.substr(equals + 1);
         return kind == "short" ? fShort : kind == "rofs" ? fDenied : kind == "hole" ? fHole : kind == "nolck" ? fNoLock
-             : kind == "other" ? fChanged : fFail;
+             : kind == "other" ? fChanged : kind == "none" ? fNoIdentity : fFail;
     }
     return fNone;
 }

@@ -5,7 +5,7 @@
 
 #include "Platform.h"
 
-enum TFault { fNone, fFail, fShort, fDenied, fHole, fNoLock, fChanged };
+enum TFault { fNone, fFail, fShort, fDenied, fHole, fNoLock, fChanged, fNoIdentity };
 
 #ifdef HDRMEND_FAULTS
 TFault OsFaultAt(const char* operation);

@@ -314,6 +314,8 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity, std::string& failu
     // The test build's other file, put in the table's place under its name.
     if (fault == fChanged)
         identity.File = ~identity.File;
+    if (fault == fNoIdentity)
+        identity = {0, 0};
     return true;
 }
 

@@ -329,6 +329,22 @@ class Faults(ToolCase):
                 self.assertIn(b"input/output error", err)
         self.assertEqual((self.get("OK.DBF"), self.get("T.DBF")), (table(2), DAMAGED))
 
+    def test_tables_the_system_gives_no_identity_are_each_checked(self):
+        # Some network shares give every file the volume 0 and the file number
+        # 0: two tables there are two tables, not one named twice, and a
+        # table named twice there is checked twice, which harms nothing.
+        self.put("A.DBF", table(2))
+        self.put("B.DBF", DAMAGED)
+        for names, counted in ((["A.DBF", "B.DBF"], b"2 tables: 1 sound, 1 corrected"),
+                               (["A.DBF", "A.DBF"], b"2 tables: 2 sound")):
+            with self.subTest(names=names):
+                status, out, err = self.run_tool(*names, "/F",
+                                                 env={"HDRMEND_FAULT": "identity@1=none,identity@2=none"})
+                self.assertEqual(err, b"")
+                self.assertIn(b"  Summary of " + counted + b"\r\n", out)
+                self.assertNotIn(b"checked above", out)
+        self.assertEqual(self.get("B.DBF"), REPAIRED)
+
     def test_faults_on_the_scan(self):
         # A sound table with the scan: read@1 the whole table (its end and its
         # field list with it), read@2 the first of the records; a table with a
