@@ -33,6 +33,35 @@ static std::string InTextLines(const std::string& text, const char* lineEnd)
     return lines;
 }
 
+// A table named twice (T.DBF ./T.DBF, a link to it) is one table, known by
+// its file as its open finds it, not by its name: checked once, or a second
+// check would find sound what the first corrected and count it twice. Only
+// by a volume and a file number the system gives: a share that gives every
+// file zeros would make every table after the first one "the same", never
+// checked, where a table checked twice harms nothing. And only where the
+// first name still names this file, looked at while this one is open: a file
+// number freed during the run (a table saved by renaming a new file onto its
+// name) may be given to another table. The run's state learns the table
+// here, and (a later name) the change and outcome that a failed console write
+// then tells.
+static bool OpenedBefore(TTableRun& run, const std::string& path, const TTable& table)
+{
+    const TFileIdentity& identity = table.Identity;
+    if (identity.Volume == 0 || identity.File == 0)
+        return false;
+    TFileKey key{identity.Volume, identity.File};
+    auto found = run.Run.Opened.find(key);
+    TFileIdentity first = {};
+    if (found != run.Run.Opened.end() && OsNamedIdentity(found->second.Path, first) &&
+        first.Volume == identity.Volume && first.File == identity.File) {
+        run.Result.Change = found->second.Change;
+        run.Result.Outcome = found->second.Outcome;
+        return true;
+    }
+    run.Run.Opened[key] = TOpenedTable{path};
+    return false;
+}
+
 // Opens the table, reads its header prefix and its length into it,
 // completing the progress line with the outcome. The table stays open for
 // the check. False when the run ends here, the table closed.
@@ -58,14 +87,7 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
             TellWhy(run, "open", table.OpenFailure);
         return false;
     }
-    // A table named twice (T.DBF ./T.DBF, a link to it) is one table, known
-    // by its file as its open finds it, not by its name: checked once, or a
-    // second check would find sound what the first corrected and count it
-    // twice. Only by a volume and a file number the system gives: a share
-    // that gives every file zeros would make every table after the first one
-    // "the same", never checked; a table checked twice harms nothing.
-    bool known = table.Identity.Volume != 0 && table.Identity.File != 0;
-    if (known && !run.Run.Opened.insert({table.Identity.Volume, table.Identity.File}).second) {
+    if (OpenedBefore(run, path, table)) {
         GiveBack(table);
         result.SameTable = true;
         Out(std::string("Ok") + LineEnd + LineEnd);
@@ -113,8 +135,14 @@ static bool ReadHeaderPrefix(TTableRun& run, const std::string& path, TTable& ta
 static void CheckOne(TTableRun& run, const std::string& path)
 {
     TTable table;
-    if (ReadHeaderPrefix(run, path, table))
-        CheckTable(run, table);
+    if (!ReadHeaderPrefix(run, path, table))
+        return;
+    CheckTable(run, table);
+    auto opened = run.Run.Opened.find(TFileKey{table.Identity.Volume, table.Identity.File});
+    if (opened != run.Run.Opened.end()) {
+        opened->second.Change = run.Result.Change;
+        opened->second.Outcome = run.Result.Outcome;
+    }
 }
 
 void RunTool(TRunState& run)

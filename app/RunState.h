@@ -9,7 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <map>
+#include <string>
 #include <utility>
 
 struct TRunOptions {
@@ -22,6 +23,17 @@ struct TRunOptions {
     // time, the console and the summary say it.
     bool SeveralTables = false;
 };
+
+// A table the run has opened: the name it was first opened under, and what
+// became of it, for a later name of the same table.
+struct TOpenedTable {
+    std::string Path;
+    TTableChange Change = tcNone;
+    TTableOutcome Outcome = ocNone;
+};
+
+// What makes a file this file: its volume and its file number.
+typedef std::pair<std::uint64_t, std::uint64_t> TFileKey;
 
 struct TRunState {
     // Whether the exit status tells the outcomes apart: always on POSIX; on
@@ -39,10 +51,10 @@ struct TRunState {
     TTableChange Change = tcNoTable;
     TTableOutcome Outcome = ocNone;
     TShapeFolders ShapeFolders;
-    // The files of the tables opened so far (device and inode; volume and
-    // file index), learned by their opens: a table named twice is checked
-    // once, under the name that came first.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> Opened;
+    // The tables opened so far, by their files (device and inode; volume
+    // and file index) as their opens learned them: a table named twice is
+    // checked once, under the name that came first.
+    std::map<TFileKey, TOpenedTable> Opened;
 };
 
 // Hands the table's change and outcome to the run's state on every way out

@@ -113,6 +113,9 @@ bool OsTableLength(TOsFile* table, std::int64_t& length);
 // part of the open: where it cannot be had, failure says why as the open's
 // would.
 bool OsTableIdentity(TOsFile* table, TFileIdentity& identity, std::string& failure);
+// The identity of the file a name names now, links followed, without opening
+// it for reading or writing; false where there is none (no such file).
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity);
 // The parts of [from, to) that may hold data, in order; the rest are holes of a
 // sparse file and read as zeros. Where the system cannot tell, all of it.
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges);

@@ -319,6 +319,15 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity, std::string& failu
     return true;
 }
 
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
+{
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0)
+        return false;
+    identity = {static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino)};
+    return true;
+}
+
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     TKeepError keep{table};

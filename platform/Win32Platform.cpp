@@ -385,6 +385,21 @@ bool OsTableIdentity(TOsFile* table, TFileIdentity& identity, std::string& failu
     return true;
 }
 
+// No access asked for: the open takes no share mode from anyone.
+bool OsNamedIdentity(const std::string& path, TFileIdentity& identity)
+{
+    HANDLE handle = CreateFileW(TablePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (known)
+        identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return known;
+}
+
 bool OsTableDataRanges(TOsFile* table, std::int64_t from, std::int64_t to, std::vector<TByteRange>& ranges)
 {
     TKeepError keep{table};

@@ -324,12 +324,24 @@ class Dialogs(ToolCase):
             writer.start()
             fifo_writer.append(writer)
 
+        def renamed_away():
+            # A's file, checked, now stands under B's name, and A's name under
+            # another file: B is opened as a file the run has seen, but the
+            # name it was seen under no longer names it, as after a file
+            # number freed and given again. It is checked, never passed over.
+            os.unlink(self.path("B.DBF"))
+            os.rename(self.path("A.DBF"), self.path("B.DBF"))
+            self.put("A.DBF", table(3))
+
         # (what happens to B.DBF, B.DBF before, key for A's question, status,
         # the bytes B's part holds, B.DBF afterwards)
         cases = [("renamed onto", table(2), renamed, b"n", 4,
                   opened(b"B.DBF") + report(b"B.DBF", 3, 193, 72, len(table(3))) + OK_LINE, table(3)),
                  ("made read-only", damaged, lambda: os.chmod(self.path("B.DBF"), 0o444), b"a", 1 | 4,
                   opened(b"B.DBF") + report(b"B.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)"), damaged),
+                 ("the table checked, renamed onto it", table(2), renamed_away, b"a", 1 | 4,
+                  opened(b"B.DBF") + report(b"B.DBF", 5, 193, 72, len(damaged), error=b"7(+0 bytes)") +
+                  b"\r\n  Ok, error corrected\r\n", table(7)),
                  ("a FIFO put in its place", table(2), fifo, b"n", 4 | 8,
                   b"  Open file : B.DBF ..   Cannot open file B.DBF\r\n", None)]
         for name, before, change, key, status, part, after in cases:

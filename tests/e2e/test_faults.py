@@ -299,6 +299,9 @@ class Faults(ToolCase):
         undo = "/U" if harness.WINDOWS else "--undo"
         cases = [([JSON_SWITCH, "T.DBF", "/F"], "write@2,out@2", b"did not finish", 12),
                  (["OK.DBF", "T.DBF", "/F"], "out@3", CORRECTED, 1 if harness.WINDOWS else 9),
+                 # A later name of the table corrected: its part tells of that table.
+                 (["T.DBF", ".\\T.DBF" if harness.WINDOWS else "./T.DBF", "/F"], "out@3", CORRECTED,
+                  1 if harness.WINDOWS else 9),
                  ([undo, "T.DBF.hdrmend-undo"], "out@2", CORRECTED, 9)]
         for args, fault, said, expected in cases:
             with self.subTest(args=args, fault=fault):
