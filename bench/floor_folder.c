@@ -4,10 +4,10 @@
  * With --promised first, the same loop makes the system calls that hdrmend
  * promises instead, and no more: the look at the name just before its open
  * (a device or a FIFO is never opened), an open for reading and
- * writing, both kinds of lock, the length under the lock, one read of a
- * table of 4 KiB or less (the header and the last record of a larger one)
- * and its lines held in 16 KiB. What hdrmend costs beyond that is its own
- * work. */
+ * writing, both kinds of lock, the length under the lock, one read of its
+ * start as far as a field list may reach (a table of 64 KiB or less whole),
+ * a read of the last record of a larger one, and its lines held in 16 KiB.
+ * What hdrmend costs beyond that is its own work. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdint.h>
@@ -18,13 +18,14 @@
 #include <unistd.h>
 
 static char held[16384 + 512];
+static unsigned char start[65536 + 101];
 static size_t heldSize;
 
 int main(int argc, char** argv)
 {
     int status = 0, promised = argc > 1 && strcmp(argv[1], "--promised") == 0;
     for (int i = 1 + promised; i < argc; i++) {
-        unsigned char h[4096];
+        unsigned char* h = start;
         struct stat st;
         char report[512];
         if (promised && (stat(argv[i], &st) != 0 || !S_ISREG(st.st_mode))) { status = 8; continue; }
@@ -40,9 +41,9 @@ int main(int argc, char** argv)
         if (!locked || fstat(fd, &st) != 0) {
             close(fd); status = 8; continue;
         }
-        size_t first = promised && st.st_size <= 4096 ? (size_t)st.st_size : promised ? 12 : 32;
-        if (pread(fd, h, first, 0) != (ssize_t)first || (promised && st.st_size > 4096 &&
-                                                          pread(fd, h + 12, 101, st.st_size - 101) != 101)) {
+        size_t first = !promised ? 32 : st.st_size <= 65536 ? (size_t)st.st_size : 65536;
+        if (pread(fd, h, first, 0) != (ssize_t)first || (promised && st.st_size > 65536 &&
+                                                          pread(fd, h + 65536, 101, st.st_size - 101) != 101)) {
             close(fd); status = 8; continue;
         }
         close(fd);
