@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstring>
 
+// What a look at the open table found: the file as checked, another file or
+// other bytes, or no answer from the system.
+enum TTableState { tsSame, tsChanged, tsFailed };
+
 bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks)
 {
     table.Path = path;

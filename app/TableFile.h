@@ -64,10 +64,6 @@ bool CloseWritten(TTable& table);
 // The system's words for why the table's last failed call failed.
 std::string TableErrorText(const TTable& table);
 
-// What a look at the open table found: the file as checked, another file or
-// other bytes, or no answer from the system.
-enum TTableState { tsSame, tsChanged, tsFailed };
-
 // Opens the table for reading and writing or, when only writing is denied, for
 // reading, and learns which file it is; checkOnly: for reading, unlocked.
 // False: not opened at all (table.OpenFailure says why).
