@@ -1,7 +1,8 @@
 // The table is assessed once, on the open the first read made; then the
 // report is written, and on a mismatch the repair takes over. Where the
 // assessment could not read what it needed, the report's facts go to the
-// console, then the notice that says why no verdict was reached.
+// console, then the notice that says why no verdict was reached. Past the
+// assessment, every step here works from the table's result alone.
 #include "Check.h"
 
 #include "Banner.h"
@@ -12,10 +13,17 @@
 #include "ScanRun.h"
 #include "../platform/Platform.h"
 
-static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
+// why: the system's words where a read failed.
+static void NoVerdict(TTableRun& run, TLookFailure failure, const std::string& why)
 {
-    // The lock goes back before the notice, whose dialog may wait.
-    std::string why = GiveBackAfterFailure(table);
+    if (failure == lfScan) {
+        // The check went well and the scan's read failed: the report's first
+        // lines and why.
+        TellWhy(run, "read", why);
+        Out(ReportOf(run.Result, true));
+        ReportMessage(run, pbReadError);
+        return;
+    }
     Out(ReportOf(run.Result, true));
     TProblem problem = failure == lfChanged ? pbChanged : pbReadError;
     // Before the line on standard error, which flushes the report and may fail.
@@ -27,21 +35,10 @@ static void NoVerdict(TTableRun& run, TTable& table, TLookFailure failure)
     ReportMessage(run, problem);
 }
 
-// The check went well and the scan's read failed: the table goes back, with
-// the report's first lines and why.
-static void ScanFailed(TTableRun& run, TTable& table)
-{
-    // The lock goes back before the notice, whose dialog may wait.
-    TellWhy(run, "read", GiveBackAfterFailure(table));
-    Out(ReportOf(run.Result, true));
-    ReportMessage(run, pbReadError);
-}
-
-static void ReportSound(TTableRun& run, const TVerdict& verdict)
+static void ReportSound(TTableRun& run)
 {
     TTableResult& result = run.Result;
     result.Judged = true;
-    result.Verdict = verdict;
     result.Outcome = Problem(pbSound).Outcome;
     std::string success = NoticeLine(Problem(pbSound).Words);
     // A folder run writes this for every sound table: one string, built once.
@@ -57,11 +54,10 @@ static void ReportSound(TTableRun& run, const TVerdict& verdict)
 
 // The report with the scan's findings, on the console and for the dialogs:
 // the user answers the question knowing them.
-static void ReportFindings(TTableRun& run, const TVerdict& verdict, const char* after)
+static void ReportFindings(TTableRun& run, const char* after)
 {
     TTableResult& result = run.Result;
     result.Judged = true;
-    result.Verdict = verdict;
     std::string findings = ScanLines(result.Scan);
     result.Report = ReportOf(result, false) + findings;
     Out(ReportOf(result, true) + findings + after);
@@ -69,39 +65,32 @@ static void ReportFindings(TTableRun& run, const TVerdict& verdict, const char* 
 
 void CheckTable(TTableRun& run, TTable& table)
 {
-    const TAssessment& assessed = AssessTable(table, run.Options.ScanAsked, ScanProgress(run.Options));
+    // Only a correction without a question keeps the table's lock past its
+    // assessment.
+    bool correctsNow = !run.Options.CheckOnly && HowShown(run, pbMismatch) == shLine;
+    const TAssessment& assessed =
+        AssessTable(table, run.Options.ScanAsked, ScanProgress(run.Options), correctsNow);
     if (run.Options.ScanAsked)
         OutProgressEnd();
-    if (assessed.Failure == lfScan) {
-        ScanFailed(run, table);
-        return;
-    }
+    TTableResult& result = run.Result;
     if (assessed.Failure != lfNone) {
-        NoVerdict(run, table, assessed.Failure);
+        NoVerdict(run, assessed.Failure, table.LookFailure);
         return;
     }
-    run.Result.Scanned = assessed.Scanned;
-    run.Result.Scan = assessed.Scan;
-    // The lock is held only while a correction without a question needs it:
-    // every other table goes back before its report, and one that is asked
-    // about is opened again after a Yes.
-    bool correctsNow = !assessed.Sound && assessed.Plan.Refusal.Kind == rfNone && !run.Options.CheckOnly &&
-                       HowShown(run, pbMismatch) == shLine;
-    if (!correctsNow)
-        GiveBack(table);
-    if (assessed.Sound && !ScanFoundDamage(run.Result)) {
-        ReportSound(run, assessed.Verdict);
+    result.Verdict = assessed.Verdict;
+    result.Scanned = assessed.Scanned;
+    result.Scan = assessed.Scan;
+    if (assessed.Sound && !ScanFoundDamage(result)) {
+        ReportSound(run);
         return;
     }
     if (assessed.Sound) {
-        run.Result.Outcome = Problem(pbSound).Outcome;
-        ReportFindings(run, assessed.Verdict, "");
+        result.Outcome = Problem(pbSound).Outcome;
+        ReportFindings(run, "");
         EndWithFindings(run);
         return;
     }
-    ReportFindings(run, assessed.Verdict, LineEnd);
-    if (assessed.Plan.Refusal.Kind == rfNone)
-        run.Result.Dropped = DroppedNote(assessed.Evidence.Records, table.Header);
+    ReportFindings(run, LineEnd);
     RepairHeader(run, table);
     EndWithFindings(run);
 }

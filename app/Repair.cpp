@@ -11,7 +11,6 @@
 #include "Tables.h"
 #include "Undo.h"
 #include "../platform/Platform.h"
-#include "../table/Verdict.h"
 
 // Which refusal this is, of the problems' words: some reasons have two forms.
 static TProblem RefusalProblem(const TRefusalReason& reason)
@@ -91,18 +90,18 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
     return SayProblem(RefusalProblem(reason), RefusalFacts(reason, header));
 }
 
-std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header)
+std::string DroppedNote(const TJudgement& judgement, const TRepairPlan& plan)
 {
     if (judgement.Unfinished >= 0) {
         TSaid said;
-        said.Numbers[0] = SlotOffset(header, judgement.Unfinished);
+        said.Numbers[0] = plan.DroppedAt;
         said.Numbers[1] = judgement.Unfinished + 1;
         said.Numbers[2] = judgement.UnfinishedFrom;
         return SayProblem(pbNeverFinished, said);
     }
     if (judgement.TornFlag) {
         TSaid said;
-        said.Numbers[0] = SlotOffset(header, judgement.Kept);
+        said.Numbers[0] = plan.DroppedAt;
         return SayProblem(pbTornFlag, said);
     }
     return "";
@@ -180,6 +179,7 @@ void RepairHeader(TTableRun& run, TTable& table)
         ReportMessage(run, refusal, facts);
         return;
     }
+    result.Dropped = DroppedNote(table.Assessment.Evidence.Records, plan);
     if (run.Options.CheckOnly) {
         OnlyChecked(run);
         return;

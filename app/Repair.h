@@ -16,7 +16,7 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 
 // The note for whole slots holding data that the plan drops: a record never
 // finished, rows a PACK left behind; empty where there are none.
-std::string DroppedNote(const TJudgement& judgement, const TDbfHeader& header);
+std::string DroppedNote(const TJudgement& judgement, const TRepairPlan& plan);
 
 // table: as the check left it, its plan in its assessment: still open and
 // locked only where it is corrected without a question; opened again after a

@@ -11,10 +11,6 @@
 #include <algorithm>
 #include <cstring>
 
-// What a look at the open table found: the file as checked, another file or
-// other bytes, or no answer from the system.
-enum TTableState { tsSame, tsChanged, tsFailed };
-
 bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks)
 {
     table.Path = path;
@@ -44,23 +40,6 @@ bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLi
     return open;
 }
 
-// Opens it again for writing, after a question. tsChanged: the name now
-// names another file; tsFailed: no open, or no lock any more, the table
-// given back and why in the system's words ("" where the open got no lock).
-static TTableState ReopenTable(TTable& table, std::string& why)
-{
-    TTableOpen opened = OsOpenTable(table.File, table.OpenFailure, table.Path, true);
-    table.Access = opened == toOpened ? taWrite : taNoLock;
-    // Locks gone since the check: nothing would keep others out now.
-    TFileIdentity now = {};
-    if (opened != toOpened || !OsTableIdentity(table.File.Get(), now, table.OpenFailure)) {
-        why = table.OpenFailure;
-        GiveBack(table);
-        return tsFailed;
-    }
-    return MatchIdentity(now, table.Identity) == imSame ? tsSame : tsChanged;
-}
-
 void GiveBack(TTable& table)
 {
     table.File.Close();
@@ -74,19 +53,6 @@ bool CloseWritten(TTable& table)
 std::string TableErrorText(const TTable& table)
 {
     return OsErrorText(table.File.Get());
-}
-
-std::string GiveBackAfterFailure(TTable& table)
-{
-    std::string why = TableErrorText(table);
-    GiveBack(table);
-    return why;
-}
-
-
-static TTableState StateOf(TLookFailure failure)
-{
-    return failure == lfNone ? tsSame : failure == lfChanged ? tsChanged : tsFailed;
 }
 
 // The length and the first bytes (count of them), read again: lfChanged
@@ -145,74 +111,76 @@ static TAssessAsk AskOf(const TTable& table)
     return ask;
 }
 
-const TAssessment& AssessTable(TTable& table, bool scan, TScanProgress progress)
+const TAssessment& AssessTable(TTable& table, bool scan, TScanProgress progress, bool correctsNow)
 {
     TAssessAsk ask = AskOf(table);
     ask.Scan = scan;
     ask.Progress = progress;
-    table.Assessment = Assess(table.Header, table.Size, table.Start, Accessors(table), ask);
-    return table.Assessment;
+    TTableAccessors accessors = Accessors(table);
+    table.Assessment = Assess(table.Header, table.Size, table.Start, accessors, ask);
+    const TAssessment& assessed = table.Assessment;
+    // Read before the close, which has words of its own.
+    if (assessed.Failure != lfNone)
+        table.LookFailure = OsErrorText(table.File.Get());
+    if (assessed.Failure != lfNone || assessed.Sound || assessed.Plan.Refusal.Kind != rfNone || !correctsNow)
+        table.File.Close();
+    return assessed;
 }
 
-// With the table open again after a question: its start read anew (Start),
-// and assessed again. tsChanged when its length or first 12 bytes are no
-// longer those of the first read, or the assessment is not the check's.
-static TTableState AssessAgain(TTable& table)
+// Opens it again for writing, after a question, and learns which file it
+// is now (now). False: no open, or no lock any more, the table given back and
+// why in the system's words ("" where the open got no lock).
+static bool ReopenTable(TTable& table, TFileIdentity& now, std::string& why)
 {
-    // The length first: a table that changed is told as changed, not as an
-    // end that could not be read where it was.
+    TTableOpen opened = OsOpenTable(table.File, table.OpenFailure, table.Path, true);
+    table.Access = opened == toOpened ? taWrite : taNoLock;
     table.Start.clear();
-    std::vector<unsigned char> start;
-    TLookFailure failure = ReadAgain(table, start, PrefixBytes(table.Size));
-    if (failure != lfNone)
-        return StateOf(failure);
-    table.Start.swap(start);
-    TAssessment checked = std::move(table.Assessment);
-    table.Assessment = Assess(table.Header, table.Size, table.Start, Accessors(table), AskOf(table));
-    if (table.Assessment.Failure != lfNone)
-        return StateOf(table.Assessment.Failure);
-    return StillSame(checked, table.Assessment) ? tsSame : tsChanged;
+    // Locks gone since the check: nothing would keep others out now.
+    if (opened != toOpened || !OsTableIdentity(table.File.Get(), now, table.OpenFailure)) {
+        why = table.OpenFailure;
+        GiveBack(table);
+        return false;
+    }
+    return true;
 }
 
-// Just before a cut: the header bytes and the end of the table read again.
-static TTableState LookBeforeCut(TTable& table)
+// The length and the first 12 bytes read again, after a flush: file systems
+// have reported holes over data not yet written back; after a flush the
+// system knows where the data is, and a hole of gigabytes is the zeros it
+// reads as, without reading it.
+static TLookFailure HeaderAgain(TTable& table)
 {
-    // The length and the count the cut relies on; the rest of the header was
-    // read on this open, under its lock.
     std::vector<unsigned char> bytes;
     TLookFailure failure = ReadAgain(table, bytes, DbfHeaderBytes);
-    if (failure != lfNone)
-        return StateOf(failure);
-    // File systems have reported holes over data not yet written back; after
-    // a flush the system knows where the data is, and a hole of gigabytes is
-    // the zeros it reads as, without reading it.
-    if (!OsSyncTable(table.File.Get()))
-        return tsFailed;
-    return StateOf(LookAtEndAgain(table.Header, table.Size, table.Assessment, OsTableReader(table.File.Get())));
+    if (failure == lfNone && !OsSyncTable(table.File.Get()))
+        return lfRead;
+    return failure;
 }
 
 TConfirmation ConfirmBeforeCut(TTable& table, bool reopen, std::string& why)
 {
-    TTableState state = reopen ? ReopenTable(table, why) : tsSame;
-    if (state == tsFailed)
+    TConfirmAsk confirm;
+    confirm.Reopened = reopen;
+    confirm.Checked = confirm.Now = table.Identity;
+    if (reopen && !ReopenTable(table, confirm.Now, why))
         return cfNotOpened;
-    if (state == tsSame && reopen)
-        state = AssessAgain(table);
-    if (state == tsSame)
-        state = LookBeforeCut(table);
-    if (state == tsFailed)
-        why = TableErrorText(table);
-    return state == tsSame ? cfSame : state == tsChanged ? cfChanged : cfNotRead;
+    confirm.Again = [](void* context) { return HeaderAgain(*static_cast<TTable*>(context)); };
+    TTableAccessors accessors = Accessors(table);
+    TAssessAsk ask = AskOf(table);
+    TLookFailure failure = Confirm(table.Header, table.Size, table.Assessment, accessors, ask, confirm);
+    if (failure == lfNone)
+        return cfSame;
+    if (failure == lfChanged)
+        return cfChanged;
+    why = OsErrorText(table.File.Get());
+    return cfNotRead;
 }
 
 TWriteFailure WriteCorrection(TTable& table, const TRepairPlan& plan)
 {
-    TDbfHeader header = table.Header;
-    header.RecordCount = plan.NewCount;
-    unsigned char bytes[DbfHeaderBytes];
-    EncodeHeader(header, bytes);
     TOsFile* file = table.File.Get();
-    if (!OsWriteTable(file, 0, bytes, sizeof bytes) || !OsWriteTable(file, plan.MarkerOffset, &EndMark, 1))
+    if (!OsWriteTable(file, 0, plan.HeaderAfter, sizeof plan.HeaderAfter) ||
+        !OsWriteTable(file, plan.MarkerOffset, &EndMark, 1))
         return wfWrite;
     if (!OsSetTableLength(file, plan.MarkerOffset + 1))
         return wfLength;

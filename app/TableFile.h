@@ -30,6 +30,9 @@ struct TTable {
     // Why the last open (or the identity learned with it) failed, in the
     // system's own words; "" where an open without a lock was all it got.
     std::string OpenFailure;
+    // Why the assessment's look could not read the table, in the system's
+    // words, read before the table went back.
+    std::string LookFailure;
     TFileIdentity Identity = {};
     // Its first 12 bytes as read, and its length, measured on the same open
     // file; kept in 64 bits so that tables of 2 GiB and more are judged by
@@ -69,25 +72,25 @@ std::string TableErrorText(const TTable& table);
 // False: not opened at all (table.OpenFailure says why).
 // noLinks: the name must be the table itself, not a symbolic link.
 bool OpenTable(TTable& table, const std::string& path, bool checkOnly, bool noLinks = false);
-// A table given back after a call on it failed: the system's words for why,
-// read before the close.
-std::string GiveBackAfterFailure(TTable& table);
-
 // The open table's one assessment (Assessment), on what the open read of it:
-// scan, progress as TAssessAsk.
-const TAssessment& AssessTable(TTable& table, bool scan, TScanProgress progress);
+// scan, progress as TAssessAsk. The table goes back at once (its lock too),
+// unless a correction follows without a question (correctsNow): nobody
+// should wait on it while the report is read or the question waits, and a
+// table asked about is opened again after a Yes. Where a look failed, the
+// system's words for why are kept (LookFailure).
+const TAssessment& AssessTable(TTable& table, bool scan, TScanProgress progress, bool correctsNow);
 // What the look before a correction found: the table as checked; another
 // file or other bytes; no open, or no lock, after the question; a read
 // that failed.
 enum TConfirmation { cfSame, cfChanged, cfNotOpened, cfNotRead };
 // Before a correction's first write. After a question (reopen): the table
-// opened again for writing, which must find the file checked, and assessed
-// again on that open and held to the check's, since a record appended while
-// the question waited would otherwise be cut off with the old length. Then,
-// in every case, its header bytes and its end read again just before the
-// cut, under the model the check learned, the table flushed first so that
-// its holes are known from the system. why: the system's words where not
-// opened ("" where the open got no lock; the table given back) or not read.
+// opened again for writing, which must find the file checked, and held to
+// the check's assessment (Confirm), since a record appended while the
+// question waited would otherwise be cut off with the old length. Then, in
+// every case, flushed, so that its holes are known from the system, and its
+// header bytes and end read again just before the cut. why: the system's
+// words where not opened ("" where the open got no lock; the table given
+// back) or not read.
 TConfirmation ConfirmBeforeCut(TTable& table, bool reopen, std::string& why);
 
 // Which write of a correction failed, if any.

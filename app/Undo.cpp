@@ -8,7 +8,6 @@
 #include "Report.h"
 #include "Say.h"
 #include "../platform/Platform.h"
-#include "../table/DbfHeader.h"
 #include "../table/UndoFile.h"
 #include "../table/UndoFit.h"
 
@@ -109,10 +108,8 @@ bool KeepUndo(TTableRun& run, TTable& table, const TRepairPlan& plan)
     facts.File = table.Identity.File;
     facts.LengthBefore = plan.CutTo;
     facts.LengthAfter = plan.CutFrom;
-    EncodeHeader(table.Header, facts.HeaderBefore);
-    TDbfHeader after = table.Header;
-    after.RecordCount = plan.NewCount;
-    EncodeHeader(after, facts.HeaderAfter);
+    std::memcpy(facts.HeaderBefore, plan.HeaderBefore, sizeof facts.HeaderBefore);
+    std::memcpy(facts.HeaderAfter, plan.HeaderAfter, sizeof facts.HeaderAfter);
     facts.HadByteUnderMark = plan.MarkerOffset < plan.CutTo;
     TOsFile* file = table.File.Get();
     if (facts.HadByteUnderMark && OsReadTable(file, plan.MarkerOffset, &facts.ByteUnderMark, 1) != 1) {

@@ -29,23 +29,27 @@ namespace {
 class TAssessor {
 public:
     TAssessor(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
-              const TTableAccessors& table, TAssessment& result)
-        : Header(header), Size(size), Whole(whole), Table(table), Result(result)
+              const TTableAccessors& table, const TAssessAsk& ask, TAssessment& result)
+        : Header(header), Size(size), Whole(whole), Table(table), Ask(ask), Result(result)
     {
     }
 
-    void Run(const TAssessAsk& ask)
+    void Run()
     {
-        Check(ask.Writable, ask.Lockable);
-        if (ask.Scan && Result.Failure == lfNone)
-            Result.Failure = ScanAll(ask.Progress);
+        Check();
+        if (Ask.Scan && Result.Failure == lfNone)
+            Result.Failure = ScanAll();
     }
+
+    // Before a cut: the table still the one checked (Confirm).
+    TLookFailure Confirm(const TConfirmAsk& confirm);
 
 private:
     const TDbfHeader& Header;
     const std::int64_t Size;
     const std::vector<unsigned char>& Whole;
     const TTableAccessors& Table;
+    const TAssessAsk& Ask;
     TAssessment& Result;
 
     // Did the judge find anything at the end of a table whose length agrees
@@ -122,7 +126,7 @@ private:
         return lfNone;
     }
 
-    void Check(bool writable, bool lockable)
+    void Check()
     {
         Result.Verdict = JudgeTable(Header, Size);
         bool agreed = Result.Verdict.Consistent;
@@ -150,14 +154,14 @@ private:
         // The length agrees, and what the end shows is refused: the report
         // shows the mismatch's lines all the same, and the refusal says why.
         Result.Verdict.Consistent = false;
-        Result.Plan = PlanRepair(Header, Size, Result.Evidence, writable, lockable);
+        Result.Plan = PlanRepair(Header, Size, Result.Evidence, Ask.Writable, Ask.Lockable);
     }
 
     // The scan after a check that read what it needed: every slot the count
     // vouches for, fewer where the judge keeps fewer, under the judge's model
     // or, where it read no record, the field list's of the table's start (as
     // the open read it, or read here for the scan alone).
-    TLookFailure ScanAll(TScanProgress progress)
+    TLookFailure ScanAll()
     {
         std::int64_t slots = ScannedSlots(Header, Size);
         if (!Result.Prefix.empty() && Result.Evidence.Records.Read)
@@ -174,7 +178,7 @@ private:
                 return lfScan;
             model = ModelOfStart(start.data(), static_cast<std::size_t>(got), Header.HeaderSize);
         }
-        TScanResult scan = ScanRecords(Header, model, Table.Reader, slots, progress);
+        TScanResult scan = ScanRecords(Header, model, Table.Reader, slots, Ask.Progress);
         if (!scan.Read)
             return lfScan;
         Result.Scanned = true;
@@ -185,15 +189,15 @@ private:
 
 } // namespace
 
-TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
-                   const TTableAccessors& table, const TAssessAsk& ask)
+// The records kept, the flag over the end mark and the refusal of the
+// records, as the check found them.
+static bool SameEnd(const TJudgement& checked, const TJudgement& again)
 {
-    TAssessment result;
-    TAssessor(header, size, whole, table, result).Run(ask);
-    return result;
+    return again.Read && again.Kept == checked.Kept && again.TornFlag == checked.TornFlag &&
+           again.Records.Kind == checked.Records.Kind;
 }
 
-bool StillSame(const TAssessment& checked, const TAssessment& again)
+static bool StillSame(const TAssessment& checked, const TAssessment& again)
 {
     const TRepairPlan &a = checked.Plan, &b = again.Plan;
     return again.Failure == lfNone && again.Sound == checked.Sound && again.Prefix == checked.Prefix &&
@@ -201,12 +205,50 @@ bool StillSame(const TAssessment& checked, const TAssessment& again)
            SameEnd(checked.Evidence.Records, again.Evidence.Records);
 }
 
-TLookFailure LookAtEndAgain(const TDbfHeader& header, std::int64_t size, const TAssessment& checked,
-                            const TTableReader& reader)
+TLookFailure TAssessor::Confirm(const TConfirmAsk& confirm)
 {
-    const TJudgement& first = checked.Evidence.Records;
-    TJudgement again = JudgeEndAgain(header, size, first, reader);
+    if (confirm.Reopened) {
+        if (MatchIdentity(confirm.Now, confirm.Checked) != imSame)
+            return lfChanged;
+        // The length first: a table that changed is told as changed, not as
+        // an end that could not be read where it was.
+        std::vector<unsigned char> start;
+        TLookFailure failure = Table.Prefix(Table.Context, start);
+        if (failure != lfNone)
+            return failure;
+        TAssessment again;
+        TAssessor(Header, Size, start, Table, Ask, again).Run();
+        bool same = StillSame(Result, again);
+        Result = std::move(again);
+        if (Result.Failure != lfNone)
+            return Result.Failure;
+        if (!same)
+            return lfChanged;
+    }
+    // The length and the count the cut relies on; the rest of the header was
+    // read on this open, under its lock.
+    TLookFailure failure = confirm.Again(Table.Context);
+    if (failure != lfNone)
+        return failure;
+    const TJudgement& first = Result.Evidence.Records;
+    TJudgement again = JudgeEndAgain(Header, Size, first, Table.Reader);
     if (!again.Read)
         return lfRead;
     return SameEnd(first, again) ? lfNone : lfChanged;
+}
+
+TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
+                   const TTableAccessors& table, const TAssessAsk& ask)
+{
+    TAssessment result;
+    TAssessor(header, size, whole, table, ask, result).Run();
+    return result;
+}
+
+TLookFailure Confirm(const TDbfHeader& header, std::int64_t size, TAssessment& checked, const TTableAccessors& table,
+                     const TAssessAsk& ask, const TConfirmAsk& confirm)
+{
+    // The look reads the start it needs through the accessors.
+    std::vector<unsigned char> none;
+    return TAssessor(header, size, none, table, ask, checked).Confirm(confirm);
 }

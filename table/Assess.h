@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DbfHeader.h"
+#include "Identity.h"
 #include "Model.h"
 #include "Plan.h"
 #include "Scan.h"
@@ -66,16 +67,25 @@ struct TAssessAsk {
 TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vector<unsigned char>& whole,
                    const TTableAccessors& table, const TAssessAsk& ask);
 
-// The one rule by which a later assessment (after a question, on the table
-// opened again) must agree with the check's for its plan to stand: the same
-// header bytes, the same records kept, the same end mark to write, the same
-// refusal.
-bool StillSame(const TAssessment& checked, const TAssessment& again);
-// Just before a cut, on the table as it stands then (its length and header
-// bytes read again and found the same): its end judged again under the model
-// the check learned, through a reader that sees holes as holes, since what is
-// about to be cut was taken for zeros and must be seen to be zeros. lfChanged
-// where it no longer gives what the check found (SameEnd), lfRead where it
-// could not be read.
-TLookFailure LookAtEndAgain(const TDbfHeader& header, std::int64_t size, const TAssessment& checked,
-                            const TTableReader& reader);
+// What the look before a correction's first write knows beyond the table's
+// accessors: whether the table was opened again after a question, the
+// identity of the file checked and of the file open now, and how to read its
+// length and first 12 bytes again after a flush (lfChanged where they are no
+// longer those of the check, lfRead where they could not be read).
+struct TConfirmAsk {
+    bool Reopened = false;
+    TFileIdentity Checked = {}, Now = {};
+    TLookFailure (*Again)(void* context) = nullptr;
+};
+
+// The one rule by which the table about to be cut is still the table
+// checked. After a question (Reopened): the same file, assessed again on its
+// new open with the same result: the same header bytes, records kept, end
+// mark to write and refusal (checked then holds that assessment). Then, in
+// every case, its length and first 12 bytes read again, and its end judged
+// again under the model the check learned, through a reader that sees holes
+// as holes: what is about to be cut was taken for zeros and must be seen to
+// be zeros. lfChanged where it is no longer the table checked; lfRead or
+// lfEnd where it could not be read.
+TLookFailure Confirm(const TDbfHeader& header, std::int64_t size, TAssessment& checked, const TTableAccessors& table,
+                     const TAssessAsk& ask, const TConfirmAsk& confirm);

@@ -122,12 +122,6 @@ TRefusalReason RefusalByRecords(const TDbfHeader& header, std::int64_t newCount,
 
 } // namespace
 
-bool SameEnd(const TJudgement& checked, const TJudgement& again)
-{
-    return again.Read && again.Kept == checked.Kept && again.TornFlag == checked.TornFlag &&
-           again.Records.Kind == checked.Records.Kind;
-}
-
 unsigned OtherReading(const TFieldList& fields, unsigned recordSize)
 {
     if (!fields.Found || fields.Length == fields.LongLength)
@@ -160,6 +154,7 @@ TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, const TE
                        bool lockable)
 {
     TRepairPlan plan;
+    EncodeHeader(header, plan.HeaderBefore);
     plan.Refusal.Kind = RefusalBySize(header, fileSize);
     // A file that shows no field list is first of all no table: that is what
     // its bytes say, whatever sizes its first 12 bytes happen to give.
@@ -180,5 +175,13 @@ TRepairPlan PlanRepair(const TDbfHeader& header, std::int64_t fileSize, const TE
     plan.MarkerOffset = SlotOffset(header, count);
     plan.CutFrom = plan.MarkerOffset + 1;
     plan.CutTo = fileSize;
+    TDbfHeader after = header;
+    after.RecordCount = plan.NewCount;
+    EncodeHeader(after, plan.HeaderAfter);
+    const TJudgement& records = evidence.Records;
+    if (records.Unfinished >= 0)
+        plan.DroppedAt = SlotOffset(header, records.Unfinished);
+    else if (records.TornFlag)
+        plan.DroppedAt = SlotOffset(header, records.Kept);
     return plan;
 }

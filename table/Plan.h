@@ -18,11 +18,6 @@ struct TEvidence {
     TOtherReading Other = orNone;   // where the record size is one of two readings
 };
 
-// The one rule by which a later look at the table's end (after a question,
-// before a cut) must agree with the check's: the same records kept, the
-// same end mark to write, the same refusal.
-bool SameEnd(const TJudgement& checked, const TJudgement& again);
-
 struct TRepairPlan {
     TRefusalReason Refusal;
     std::int32_t NewCount = 0;       // the records kept
@@ -30,6 +25,11 @@ struct TRepairPlan {
     // The bytes the cut removes, [CutFrom, CutTo): after the end mark to the
     // old end; none where the table grows by its end mark.
     std::int64_t CutFrom = 0, CutTo = 0;
+    // The first 12 bytes as checked, and as the correction writes them.
+    unsigned char HeaderBefore[DbfHeaderBytes] = {}, HeaderAfter[DbfHeaderBytes] = {};
+    // Where the slot of the record the cut drops unfinished begins, or the
+    // flag that the end mark goes over; -1 where it drops neither.
+    std::int64_t DroppedAt = -1;
 };
 
 // The refusals that the header and the length decide before anything is read.
