@@ -90,7 +90,9 @@ std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header)
     return SayProblem(RefusalProblem(reason), RefusalFacts(reason, header));
 }
 
-std::string DroppedNote(const TJudgement& judgement, const TRepairPlan& plan)
+// The note for whole slots holding data that the plan drops: a record never
+// finished, rows a PACK left behind; empty where there are none.
+static std::string DroppedNote(const TJudgement& judgement, const TRepairPlan& plan)
 {
     if (judgement.Unfinished >= 0) {
         TSaid said;

@@ -14,10 +14,6 @@
 // The words of a refusal, as its notice says them; "" where there is none.
 std::string RefusalText(const TRefusalReason& reason, const TDbfHeader& header);
 
-// The note for whole slots holding data that the plan drops: a record never
-// finished, rows a PACK left behind; empty where there are none.
-std::string DroppedNote(const TJudgement& judgement, const TRepairPlan& plan);
-
 // table: as the check left it, its plan in its assessment: still open and
 // locked only where it is corrected without a question; opened again after a
 // Yes. Where a look, a reopen or a write failed, or the table changed, its

@@ -100,7 +100,9 @@ std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
     return text;
 }
 
-std::string FactsLines(const std::string& shownName, const TDbfHeader& header, std::int64_t fileSize)
+// Lines 1 to 8 alone, the facts of the header and the length: what stands on
+// the console where no verdict was reached.
+static std::string FactsLines(const std::string& shownName, const TDbfHeader& header, std::int64_t fileSize)
 {
     TVerdict facts = JudgeTable(header, fileSize);
     facts.Consistent = true;

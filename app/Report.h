@@ -25,6 +25,3 @@ std::string BuildReport(const std::string& shownName, const TDbfHeader& header,
 struct TTableResult;
 std::string ReportOf(const TTableResult& result, bool onConsole);
 
-// Lines 1 to 8 alone, the facts of the header and the length: what stands on
-// the console where no verdict was reached.
-std::string FactsLines(const std::string& shownName, const TDbfHeader& header, std::int64_t fileSize);

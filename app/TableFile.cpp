@@ -144,10 +144,10 @@ static bool ReopenTable(TTable& table, TFileIdentity& now, std::string& why)
     return true;
 }
 
-// The length and the first 12 bytes read again, after a flush: file systems
-// have reported holes over data not yet written back; after a flush the
-// system knows where the data is, and a hole of gigabytes is the zeros it
-// reads as, without reading it.
+// The length and the first 12 bytes read again, then the table flushed: file
+// systems have reported holes over data not yet written back; after a flush
+// the system knows where the data is, and a hole of gigabytes is the zeros
+// it reads as, without reading it.
 static TLookFailure HeaderAgain(TTable& table)
 {
     std::vector<unsigned char> bytes;

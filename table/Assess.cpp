@@ -10,6 +10,7 @@
 #include "Judge.h"
 
 #include <algorithm>
+#include <cstring>
 
 // A table whose length agrees with its count: do its last slot and the
 // byte after it (bytes, length) show a whole end, a record with nothing of
@@ -19,7 +20,13 @@ static bool EndLooksWhole(const unsigned char* bytes, std::size_t length)
 {
     if (length == 0 || bytes[length - 1] != EndMark)
         return false;
-    return length == 1 || (RealFlag(bytes[0]) && std::none_of(bytes + 1, bytes + length - 1, Filler));
+    if (length == 1)
+        return true;
+    // The fillers (Filler) by the library's search: a folder run looks at
+    // the end of every table.
+    std::size_t inside = length - 2;
+    return RealFlag(bytes[0]) && std::memchr(bytes + 1, 0x00, inside) == nullptr &&
+           std::memchr(bytes + 1, EndMark, inside) == nullptr;
 }
 
 namespace {

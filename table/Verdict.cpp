@@ -18,11 +18,6 @@ std::int64_t VouchedSlots(const TDbfHeader& header)
     return header.RecordSize == 1 ? 0 : std::max<std::int64_t>(header.RecordCount, 0);
 }
 
-bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize)
-{
-    return header.RecordSize > 0 && WholeSlots(header, fileSize) > VouchedSlots(header);
-}
-
 TVerdict JudgeTable(const TDbfHeader& header, std::int64_t fileSize, std::int64_t dropped, bool tornFlag)
 {
     TVerdict verdict = {};

@@ -15,7 +15,6 @@ std::int64_t WholeSlots(const TDbfHeader& header, std::int64_t fileSize);
 // are one byte long. Only the slots beyond may turn out to hold no record, or
 // an unfinished one (Judge.h).
 std::int64_t VouchedSlots(const TDbfHeader& header);
-bool HasUnvouchedSlots(const TDbfHeader& header, std::int64_t fileSize);
 
 struct TVerdict {
     std::int64_t Expected;    // header + records + one end-of-file byte
