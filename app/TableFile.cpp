@@ -134,6 +134,7 @@ static bool ReopenTable(TTable& table, TFileIdentity& now, std::string& why)
 {
     TTableOpen opened = OsOpenTable(table.File, table.OpenFailure, table.Path, true);
     table.Access = opened == toOpened ? taWrite : taNoLock;
+    // Nothing of the new open is read yet: the look reads its start anew.
     table.Start.clear();
     // Locks gone since the check: nothing would keep others out now.
     if (opened != toOpened || !OsTableIdentity(table.File.Get(), now, table.OpenFailure)) {

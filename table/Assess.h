@@ -23,9 +23,10 @@ enum TLookFailure { lfNone, lfEnd, lfChanged, lfRead, lfScan };
 
 // How the assessment reaches the table beyond its first read: the records
 // through Reader, and the header with as much after it as a field list may
-// reach through Prefix, read afresh each time it is asked for (its result:
-// lfNone, lfChanged where the length or the first bytes are no longer those
-// of the first read, lfRead where it could not be read).
+// reach through Prefix: the start the table's open read, or where that open
+// has read none, read now, its length and first 12 bytes held to the first
+// read's (its result: lfNone, lfChanged where they are no longer those of the
+// first read, lfRead where it could not be read).
 struct TTableAccessors {
     TTableReader Reader;
     TLookFailure (*Prefix)(void* context, std::vector<unsigned char>& bytes);
@@ -68,7 +69,9 @@ TAssessment Assess(const TDbfHeader& header, std::int64_t size, const std::vecto
                    const TTableAccessors& table, const TAssessAsk& ask);
 
 // What the look before a correction's first write knows beyond the table's
-// accessors: whether the table was opened again after a question, the
+// accessors: whether the table was opened again after a question (its
+// accessors then have read nothing of the new open yet, so that its start
+// is read anew and held to the first read), the
 // identity of the file checked and of the file open now, and how to read its
 // length and first 12 bytes again after a flush (lfChanged where they are no
 // longer those of the check, lfRead where they could not be read).
