@@ -135,6 +135,7 @@ struct TPass {
     bool LengthAgrees;             // the file's length is the one the header implies
     std::int64_t JudgedLast = -1;  // the last slot holding data, vouched, judged a record and learned from
     bool ZerosRecord = false;      // a vouched record is all zeros after its flag
+    bool Unread = false;           // a read that a slot's judgement needed failed
     std::vector<std::int64_t> ValueEnds;   // the record's second byte, each field's last, the record's last
     std::vector<unsigned char> Buffer;
     std::int64_t ZeroFlagSamples = 0, Samples = 0;
@@ -427,13 +428,15 @@ template <typename Visit> void EachField(const TPass& pass, std::int64_t from, s
 // field); bytes that never reached the disk, where a field the run reaches
 // never holds such zeros in the records learned from, or a lost page or
 // sector left them (from a 512-byte boundary of the file) where nothing else
-// tells; or either: zeros the records hold as values, from a boundary.
-enum TZeroRun { zrValues, zrUnwritten, zrEitherWay };
+// tells; or either: zeros the records hold as values, from a boundary. Or
+// not known: the rest of its sector could not be read.
+enum TZeroRun { zrValues, zrUnwritten, zrEitherWay, zrUnread };
 
 // What the rest of the 512-byte sector in which a run of zeros begins holds
 // after the run: data (the sector reached the disk, so its zeros are what
-// was written), only zeros, or nothing (the file ends there).
-enum TSectorRest { srData, srZeros, srNone };
+// was written), only zeros, or nothing (the file ends there); or not known,
+// where it could not be read.
+enum TSectorRest { srData, srZeros, srNone, srUnread };
 
 TSectorRest SectorRest(const TPass& pass, std::int64_t boundary, std::int64_t runEnd)
 {
@@ -444,7 +447,7 @@ TSectorRest SectorRest(const TPass& pass, std::int64_t boundary, std::int64_t ru
         return srNone;
     std::vector<unsigned char> rest(static_cast<std::size_t>(end - runEnd));
     if (pass.Reader.ReadAt(runEnd, rest.data(), rest.size()) != static_cast<long>(rest.size()))
-        return srZeros;   // nothing learned: as if it were zeros
+        return srUnread;
     return AllZero(rest.data(), static_cast<std::int64_t>(rest.size())) ? srZeros : srData;
 }
 
@@ -484,6 +487,9 @@ TZeroRun JudgeZeroRun(const TPass& pass, std::int64_t slot, std::int64_t from, s
         // without an end mark (R writes a missing text so), as much as a
         // page lost; a lost page at a table's end takes its end mark too.
         TSectorRest rest = SectorRest(pass, boundary, SlotOffset(pass.Header, slot) + to);
+        // Bytes not read are no evidence: neither zeros nor data.
+        if (rest == srUnread)
+            return zrUnread;
         if (rest == srData)
             return denied ? zrEitherWay : zrValues;
         // The count's own records too: values at a boundary there are theirs.
@@ -613,6 +619,10 @@ void JudgePastCount(TPass& pass, const unsigned char* slot, std::int64_t index, 
     bool markValue = marked && (model.EndInMark > 0 || MarkIsValue(pass, model, pass.Size - 1));
     std::int64_t zerosFrom = pass.Size;
     TZeroRun zeros = markValue ? zrEitherWay : marked ? zrUnwritten : JudgeZeros(pass, slot, index, zerosFrom);
+    if (zeros == zrUnread) {
+        pass.Unread = true;
+        return;
+    }
     if (zeros == zrValues) {
         // A record the count vouches for teaches the model once judged whole.
         bool vouched = index < pass.Vouched;
@@ -680,6 +690,8 @@ bool LookPastCount(TPass& pass, std::int64_t from, std::int64_t lastData)
                     Refuse(pass, rfEmptyBeforeRecords, index, SlotOffset(pass.Header, index));
                 else
                     JudgePastCount(pass, slot, index, lastData);
+                if (pass.Unread)
+                    return false;
             }
         }
         from = last;

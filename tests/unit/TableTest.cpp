@@ -160,6 +160,16 @@ TEST(Judge, WithBinaryFieldsOnlyAFlaggedSlotOfZerosIsARecord)
 
 static long FailingRead(void*, std::int64_t, void*, std::size_t) { return -1; }
 
+// The first read that begins at FailAt fails; the others read the table.
+static std::int64_t FailAt = -1;
+static long FailFirstReadAt(void* context, std::int64_t offset, void* buffer, std::size_t count)
+{
+    if (offset != FailAt)
+        return ReadAt(context, offset, buffer, count);
+    FailAt = -1;
+    return -1;
+}
+
 TEST(Judge, AFailedReadIsReported)
 {
     Bytes = Records(3) + std::string(16, '\0');
@@ -289,6 +299,16 @@ TEST(Judge, WhatLiesPastTheCount)
     EXPECT_EQ(lost.Records.Kind, rfNone);
     EXPECT_EQ(lost.Kept, 99);
     EXPECT_EQ(lost.Unfinished, 99);
+    // With the end mark after it, the sector reached the disk: its zeros
+    // may be the record's values, and that read two ways. Where the rest of
+    // the sector cannot be read, nothing is known of it: no drop, a failed
+    // read.
+    Bytes += "\x1a";
+    Length = HoleFrom = Bytes.size();
+    EXPECT_EQ(JudgeRecords(Make(99, 32, 10), Length, fields, Reader).Records.Kind, rfRecordOrUnfinished);
+    TTableReader restUnread = {FailFirstReadAt, DataRanges, nullptr};
+    FailAt = 1032;
+    EXPECT_FALSE(JudgeRecords(Make(99, 32, 10), Length, fields, restUnread).Read);
     // From record 6 on every name begins with a blank: the records moved.
     Bytes = Towns(12);
     for (int i = 5; i < 12; i++)
