@@ -340,8 +340,12 @@ cat >> "$out" <<'MD'
   (the field list of a table sound at its end was modelled for a scan
   nobody asked for); in this virtual machine each system call leaves the
   processor's caches cold, so those instructions cost about 4 microseconds.
-  The promised calls alone are past the target; it cannot be met without
-  dropping one of the promises, which this tool does not.
+  The promised calls alone take 1.2 to 1.3 times the floor loop, so the
+  1.5x target leaves hdrmend's own work about 1.15x to 1.25x of them: the
+  two targets ask nearly the same. That work is spread thin (allocations
+  for the report's strings and the names, the report, the table's state);
+  meeting them means writing a sound table's lines straight into the held
+  output.
 
 - The tail scan against its targets. The 4 GiB hole is never read: two
   lseek calls (SEEK_DATA, SEEK_HOLE) find it, and the check costs what any
